@@ -1,0 +1,243 @@
+// The main window and the commands of its menu.
+#include "Unit1.h"
+
+#include "Clock.h"
+#include "Fonts.h"
+#include "IntegerText.h"
+#include "MenuShortcutsFirst.h"
+#include "MessageBoxes.h"
+#include "Pictures.h"
+#include "TextFormats.h"
+#include "Unit6.h"
+#include "ui_Unit1.h"
+
+#include <QMouseEvent>
+#include <QTimer>
+
+using namespace tickets;
+
+namespace {
+
+const QString kTimesNewRoman = QStringLiteral("Times New Roman");
+const QStringList kSearchFields = {
+    QStringLiteral("№ квитанции"),     QStringLiteral("Ф.И.О."), QStringLiteral("№ телефона"),
+    QStringLiteral("Модель телефона"), QStringLiteral("IMEI"),   QStringLiteral("№ АКБ"),
+    QStringLiteral("Дата приема"),
+};
+
+} // namespace
+
+TForm1::TForm1(const platform::Clock &clock, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+    , m_clock(clock)
+{
+    ui->setupUi(this);
+    setUpControls();
+    connectHandlers();
+    FormCreate();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1->start();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setDialogs(const Dialogs &dialogs)
+{
+    m_dialogs = dialogs;
+}
+
+void TForm1::setUpControls()
+{
+    setFont(platform::windowFont());
+    platform::setPixelFont(ui->Label1, kTimesNewRoman, 48);
+    platform::setPixelFont(ui->Label2, kTimesNewRoman, 32);
+    platform::setPixelFont(ui->BitBtn1, kTimesNewRoman, 35, platform::Bold | platform::Italic);
+    platform::setPixelFont(ui->BitBtn2, kTimesNewRoman, 35, platform::Bold | platform::Italic);
+    ui->BitBtn2->setIcon(pictures::load(pictures::kNew));
+    ui->BitBtn1->setIcon(pictures::load(pictures::kCancel));
+    ui->Image1->setPixmap(
+        pictures::load(pictures::kSearch)
+            .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->Image1->installEventFilter(this);
+    for (QLabel *label : {ui->Label3, ui->Label4})
+        label->adjustSize();
+    ui->N5->setSeparator(true);
+
+    ui->StringGrid1->setModel(&m_register.table);
+    ui->StringGrid1->setUpForTickets();
+
+    // The menu sees its shortcut keys before the focused text control does.
+    auto *shortcutsFirst
+        = new MenuShortcutsFirst({ui->N3, ui->N4, ui->N16, ui->N9, ui->N10, ui->N6, ui->N2}, this);
+    shortcutsFirst->watch(ui->Edit1);
+    shortcutsFirst->watch(ui->ComboBox1);
+    shortcutsFirst->watch(ui->ComboBox1->lineEdit());
+
+    ui->BitBtn1->setFocus();
+}
+
+void TForm1::connectHandlers()
+{
+    connect(ui->StringGrid1, &TicketGrid::picked, this, &TForm1::StringGrid1Click);
+    connect(ui->StringGrid1, &TicketGrid::doubleClickedAnywhere, this,
+            &TForm1::StringGrid1DblClick);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, &TForm1::Edit1Change);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui->N3, &QAction::triggered, this, &TForm1::BitBtn2Click);
+    connect(ui->N4, &QAction::triggered, this, &TForm1::BitBtn1Click);
+    connect(ui->N16, &QAction::triggered, this, &TForm1::N16Click);
+    connect(ui->N9, &QAction::triggered, this, &TForm1::N9Click);
+    connect(ui->N10, &QAction::triggered, this, &TForm1::N10Click);
+    connect(ui->N6, &QAction::triggered, this, &TForm1::N6Click);
+    connect(ui->N8, &QAction::triggered, this, &TForm1::N8Click);
+    connect(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(ui->N11, &QAction::triggered, this, &TForm1::N11Click);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Image1 && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton
+            && ui->Image1->rect().contains(mouse->position().toPoint()))
+            Image1Click();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Start-up, clock, register file -------------------------------------------------------
+
+void TForm1::FormCreate()
+{
+    for (int c = 0; c < kColumnCount; ++c)
+        m_register.table.setCell(c, 0, QString::fromUtf16(kHeaderTexts[c]));
+    {
+        const QSignalBlocker quiet(ui->ComboBox1);
+        ui->ComboBox1->clear();
+        ui->ComboBox1->addItems(kSearchFields);
+        ui->ComboBox1->setCurrentIndex(0);
+    }
+    vars().NextTicketNo = 1;
+    vars().SelectedRow = 1;
+    Open();
+}
+
+void TForm1::Timer1Timer()
+{
+    const QDateTime now = m_clock.now();
+    vars().TodayText = platform::DateText(now.date());
+    ui->Label1->setText(platform::TimeText(now.time()));
+    ui->Label1->adjustSize();
+    ui->Label2->setText(platform::DateText(now.date()));
+    ui->Label2->adjustSize();
+    // The date text is always DD.MM.YYYY, so these readings cannot fail; should they,
+    // the variables keep their values rather than raising an error box every tick.
+    const QString date = ui->Label2->text();
+    qint32 number = 0;
+    if (!platform::tryStrToInt(QStringView(date).mid(3, 2), number))
+        return;
+    vars().CurrentMonth = number;
+    if (platform::tryStrToInt(QStringView(date).mid(6, 4), number))
+        vars().CurrentYear = number;
+}
+
+void TForm1::Save()
+{
+    if (!m_file.save(m_register.table, m_register.vars))
+        platform::ShowMessage(QStringLiteral("Ошибка при сохраниении базы"));
+}
+
+void TForm1::Open()
+{
+    if (m_file.open(m_register.table, m_register.vars) != RegisterFile::OpenResult::Opened)
+        platform::ShowMessage(QStringLiteral("Ошибка при открытии базы."));
+}
+
+void TForm1::N9Click()
+{
+    Save();
+}
+
+void TForm1::N10Click()
+{
+    Open();
+}
+
+// --- Grid -----------------------------------------------------------------------------------
+
+void TForm1::StringGrid1Click()
+{
+    vars().SelectedRow = ui->StringGrid1->selectionBottomRow();
+}
+
+void TForm1::StringGrid1DblClick()
+{
+    // Opens the edit-ticket dialog; comes with that dialog.
+}
+
+// --- Commands -----------------------------------------------------------------------------
+
+void TForm1::BitBtn1Click()
+{
+    // Deletes the selected ticket; comes with the deletion command.
+}
+
+void TForm1::BitBtn2Click()
+{
+    // Opens the new-ticket dialog; comes with that dialog.
+}
+
+void TForm1::Edit1Change()
+{
+    // Incremental search; comes with the search bar.
+}
+
+void TForm1::Button1Click()
+{
+    // Clears the search text; comes with the search bar.
+}
+
+void TForm1::Button2Click()
+{
+    // Next match; comes with the search bar.
+}
+
+void TForm1::Image1Click()
+{
+    // Name search; comes with the search bar.
+}
+
+void TForm1::N6Click()
+{
+    // Prints the selected ticket's receipt; comes with receipt printing.
+}
+
+void TForm1::N8Click()
+{
+    // Receipt settings; comes with that dialog.
+}
+
+void TForm1::N16Click()
+{
+    // Period report; comes with that dialog.
+}
+
+void TForm1::N2Click()
+{
+    if (m_dialogs.AboutBox)
+        m_dialogs.AboutBox->exec();
+}
+
+void TForm1::N11Click()
+{
+    close();
+}

@@ -1,0 +1,87 @@
+// The main window: the grid over the ticket table, the command buttons, the search bar,
+// the clock and the main menu. It owns the register and its file.
+#pragma once
+
+#include "RegisterFile.h"
+#include "SaveCommand.h"
+#include "TicketRegister.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+namespace platform {
+class Clock;
+}
+class QTimer;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm7;
+class TAboutBox;
+
+class TForm1 : public QMainWindow, public tickets::SaveCommand
+{
+    Q_OBJECT
+public:
+    // Runs FormCreate, which reads the register file: a read failure shows its message
+    // before any window is visible.
+    explicit TForm1(const platform::Clock &clock, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    struct Dialogs
+    {
+        TForm2 *Form2 = nullptr;
+        TForm3 *Form3 = nullptr;
+        TForm4 *Form4 = nullptr;
+        TForm5 *Form5 = nullptr;
+        TAboutBox *AboutBox = nullptr;
+        TForm7 *Form7 = nullptr;
+    };
+    void setDialogs(const Dialogs &dialogs);
+
+    tickets::TicketRegister &ticketRegister() { return m_register; }
+    tickets::TicketTable &table() { return m_register.table; }
+    tickets::ProgramVariables &vars() { return m_register.vars; }
+
+    // The register file operations; failures are shown here and never returned.
+    void Save() override;
+    void Open();
+
+public slots:
+    void FormCreate();
+    void Timer1Timer();
+    void StringGrid1Click();
+    void StringGrid1DblClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Edit1Change();
+    void Button1Click();
+    void Button2Click();
+    void Image1Click();
+    void N2Click();
+    void N6Click();
+    void N8Click();
+    void N9Click();
+    void N10Click();
+    void N11Click();
+    void N16Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setUpControls();
+    void connectHandlers();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    const platform::Clock &m_clock;
+    tickets::TicketRegister m_register;
+    tickets::RegisterFile m_file;
+    Dialogs m_dialogs;
+    QTimer *Timer1 = nullptr;
+};

@@ -1,0 +1,22 @@
+// The About box: the program's name, picture and version.
+#include "Unit6.h"
+
+#include "Fonts.h"
+#include "Pictures.h"
+#include "ui_Unit6.h"
+
+TAboutBox::TAboutBox(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TAboutBox>())
+{
+    ui->setupUi(this);
+    setFont(platform::windowFont());
+    setFixedSize(size());
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    platform::setPixelFont(ui->ProductName, QStringLiteral("Times New Roman"), 13, platform::Bold);
+    ui->ProgramIcon->setPixmap(pictures::load(pictures::kProgram));
+    ui->Version->adjustSize();
+    connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TAboutBox::~TAboutBox() = default;

@@ -1,0 +1,23 @@
+// Fonts given as the character height in pixels, as the windows were designed.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+inline const QString kWindowFontFamily = QStringLiteral("MS Sans Serif");
+inline constexpr int kWindowFontPixels = 11;
+
+enum FontStyle : unsigned { Plain = 0, Bold = 1, Italic = 2 };
+
+QFont pixelFont(const QString &family, int pixels, unsigned style = Plain);
+
+// The window font every control uses unless it names its own.
+QFont windowFont();
+
+void setPixelFont(QWidget *widget, const QString &family, int pixels, unsigned style = Plain);
+
+} // namespace platform

@@ -1,0 +1,63 @@
+// Encoding and decoding of register file records.
+#include "TicketRecord.h"
+
+#include "Cp1251.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace tickets {
+namespace {
+
+void encodeField(QStringView text, char *field)
+{
+    int length = 0;
+    for (qsizetype i = 0; i < text.size() && length < kMaxFieldText; ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        field[1 + length++] = ch.isSurrogate() ? '?' : platform::cp1251Byte(ch);
+    }
+    field[0] = char(length);
+}
+
+QString decodeField(const char *field)
+{
+    const int length = qMin(int(static_cast<unsigned char>(field[0])), kMaxFieldText);
+    return platform::fromCp1251(QByteArrayView(field + 1, length));
+}
+
+} // namespace
+
+void encodeRecord(const TicketRecord &record, char *dst)
+{
+    std::memset(dst, 0, kRecordSize);
+    for (int c = 0; c < kColumnCount; ++c)
+        encodeField(record.cells[c], dst + c * kFieldSize);
+    encodeField(record.receiptFirm, dst + kFirmField * kFieldSize);
+    encodeField(record.receiptMaster, dst + kMasterField * kFieldSize);
+    encodeField(record.receiptContacts, dst + kContactsField * kFieldSize);
+    qToLittleEndian<qint32>(record.nextTicketNo, dst + kCounterOffset);
+}
+
+TicketRecord decodeRecord(QByteArrayView bytes)
+{
+    Q_ASSERT(bytes.size() >= kRecordSize);
+    const char *src = bytes.data();
+    TicketRecord record;
+    for (int c = 0; c < kColumnCount; ++c)
+        record.cells[c] = decodeField(src + c * kFieldSize);
+    record.receiptFirm = decodeField(src + kFirmField * kFieldSize);
+    record.receiptMaster = decodeField(src + kMasterField * kFieldSize);
+    record.receiptContacts = decodeField(src + kContactsField * kFieldSize);
+    record.nextTicketNo = qFromLittleEndian<qint32>(src + kCounterOffset);
+    return record;
+}
+
+bool recordHasTicketNo(QByteArrayView bytes)
+{
+    return bytes.size() >= kRecordSize && bytes[0] != 0;
+}
+
+} // namespace tickets

@@ -1,0 +1,39 @@
+// One 924-byte record of the register file: a ticket's 15 cells, the receipt header
+// lines and the ticket counter.
+#pragma once
+
+#include "TicketTable.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace tickets {
+
+inline constexpr int kRecordSize = 924;
+inline constexpr int kFieldSize = 51;
+inline constexpr int kMaxFieldText = kFieldSize - 1;
+inline constexpr int kFirmField = 15;
+inline constexpr int kMasterField = 16;
+inline constexpr int kContactsField = 17;
+inline constexpr int kCounterOffset = 920;
+
+struct TicketRecord
+{
+    RowCells cells;
+    QString receiptFirm;
+    QString receiptMaster;
+    QString receiptContacts;
+    qint32 nextTicketNo = 0;
+};
+
+// Writes the record into dst (kRecordSize bytes). Each text is stored in code page 1251,
+// cut to its first 50 bytes; unused bytes and the gap before the counter are zero.
+void encodeRecord(const TicketRecord &record, char *dst);
+
+// Reads a record of kRecordSize bytes. A length byte above 50 reads the field's 50 bytes.
+TicketRecord decodeRecord(QByteArrayView bytes);
+
+// Only the ticket number of a record, for telling whether it holds a ticket.
+bool recordHasTicketNo(QByteArrayView bytes);
+
+} // namespace tickets

@@ -1,0 +1,91 @@
+// Helpers shared by the test programs: a working folder of its own for each test, and an
+// answerer that plays the user at modal dialogs and message boxes.
+#pragma once
+
+#include <QDir>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace testsupport {
+
+// Makes a new empty folder the working directory, and restores the old one at the end.
+class WorkingFolder
+{
+public:
+    WorkingFolder();
+    ~WorkingFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString defaultButton;
+    QString escapeButton;
+};
+
+// Answers the modal windows that open while a test runs, in the order they open. Every
+// answer runs from a timer once its window is the active modal widget; clicks are queued so
+// that the answer never blocks inside a nested modal loop. A modal window that opens with no
+// answer queued is recorded as unexpected and closed, so a test never hangs.
+class ModalAnswerer : public QObject
+{
+    Q_OBJECT
+public:
+    ModalAnswerer();
+    ~ModalAnswerer() override;
+
+    using Handler = std::function<void(QWidget *)>;
+
+    // The next modal window must be a message box; records it and presses the button whose
+    // text (with '&' removed) is buttonText.
+    void pressInMessageBox(const QString &buttonText);
+    // The next modal window is handed to handler (a dialog of the program, typically).
+    void handleWith(Handler handler);
+    // The next modal window is closed as by its title bar close box.
+    void closeNext();
+
+    const QList<SeenBox> &messageBoxes() const { return m_boxes; }
+    QStringList messageTexts() const;
+    const QStringList &unexpected() const { return m_unexpected; }
+    bool allAnswered() const { return m_answers.empty(); }
+    void clear();
+
+    // Clicks a widget's button later, from the event loop.
+    static void clickLater(QObject *button);
+
+private:
+    void poll();
+
+    std::deque<Handler> m_answers;
+    QList<QPointer<QWidget>> m_handled;
+    QList<SeenBox> m_boxes;
+    QStringList m_unexpected;
+    QTimer m_timer;
+};
+
+// The visible top-level windows; a test should leave none behind.
+QStringList visibleTopLevelWindows();
+
+// Reads and writes whole files, for byte fixtures.
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace testsupport

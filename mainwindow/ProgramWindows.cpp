@@ -20,7 +20,6 @@ ProgramWindows::ProgramWindows(const platform::Clock &clock)
     AboutBox = new TAboutBox(Form1.get());
     Form7 = new TForm7(reg, *Form1, Form1.get());
     Form2->setPrintPrompt(Form5);
-    Form5->setNewTicketDialog(Form2);
     Form1->setDialogs({Form2, Form3, Form4, Form5, AboutBox, Form7});
 }
 

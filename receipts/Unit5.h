@@ -1,20 +1,40 @@
-// The print prompt shown after a new ticket.
+// The print prompt shown after a new ticket: print its receipt, or mark it as not printed.
 #pragma once
 
 #include "TicketRegister.h"
 
 #include <QDialog>
 
+#include <memory>
+
+namespace Ui {
+class TForm5;
+}
+
 class TForm5 : public QDialog
 {
     Q_OBJECT
 public:
     explicit TForm5(tickets::TicketRegister &reg, QWidget *parent = nullptr);
+    ~TForm5() override;
 
-    // The new-ticket dialog, whose modal state the prompt ends when it is shown.
-    void setNewTicketDialog(QDialog *dialog) { m_newTicketDialog = dialog; }
+    // The fonts of the five hidden labels that carry the receipt fonts.
+    QFont receiptFont(int labelNumber) const;
+
+public slots:
+    void FormShow();
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+signals:
+    // The prompt ends the new-ticket dialog's modal state as it is shown; the dialog stays
+    // on screen behind the prompt and closes once the prompt has closed.
+    void newTicketDialogCloseRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    std::unique_ptr<Ui::TForm5> ui;
     tickets::TicketRegister &m_register;
-    QDialog *m_newTicketDialog = nullptr;
 };

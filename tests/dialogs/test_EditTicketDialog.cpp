@@ -12,6 +12,7 @@
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
+using testsupport::typeText;
 
 Q_DECLARE_METATYPE(std::optional<tickets::Readiness>)
 
@@ -71,13 +72,6 @@ Shown readShown(QWidget *dialog)
     return shown;
 }
 
-// Types any text, Cyrillic included, one key event per character as a keyboard would.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
 void click(QWidget *dialog, const char *name)
 {
     QTest::mouseClick(dialog->findChild<QAbstractButton *>(name), Qt::LeftButton);
@@ -117,13 +111,6 @@ private:
         // opens again in the next step.
         QTest::qWait(50);
         return shown;
-    }
-
-    void checkAnswered()
-    {
-        QVERIFY2(m_answerer->unexpected().isEmpty(),
-                 qPrintable(m_answerer->unexpected().join("; ")));
-        QVERIFY(m_answerer->allAnswered());
     }
 
 private slots:
@@ -236,7 +223,7 @@ private slots:
     void newTicketShowsNothingChosen()
     {
         const Shown shown = edit(1, [](QWidget *dialog) { clickLater(dialog, "BitBtn1"); });
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QStringList expectedEdits;
         for (Column column : kOutcomeColumns)
             expectedEdits << ticketCells(1, "-", "")[column];
@@ -262,7 +249,7 @@ private slots:
             click(dialog, "RadioButton2");
             clickLater(dialog, "BitBtn1");
         });
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
 
         RowCells expected = ticketCells(2, "X", kToday);
         for (int i = 0; i < typed.size(); ++i)
@@ -288,7 +275,7 @@ private slots:
         // Another ticket in between, so the reopening cannot just show what was left.
         edit(3, [](QWidget *dialog) { clickLater(dialog, "BitBtn2"); });
         const Shown shown = edit(1, [](QWidget *dialog) { clickLater(dialog, "BitBtn2"); });
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(shown.ready);
         QVERIFY(!shown.unrepaired);
         QVERIFY(shown.handedBack);
@@ -303,7 +290,7 @@ private slots:
                 return clickLater(dialog, "BitBtn2");
             clickLater(dialog, "BitBtn1");
         });
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(shown.ready);
         QCOMPARE(m_saver->savedRows.size(), size_t(1));
         QCOMPARE(reg().table.cell(colStatus, 2), QStringLiteral("OK"));
@@ -330,7 +317,7 @@ private slots:
         QCOMPARE(reg().table.cell(colReturnDate, 2), expectedDate);
 
         const Shown again = edit(2, [](QWidget *dialog) { clickLater(dialog, "BitBtn2"); });
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(again.handedBack);
     }
 
@@ -367,7 +354,7 @@ private slots:
             clickLater(dialog, "BitBtn2");
         });
         const Shown seen = edit(2, [](QWidget *dialog) { clickLater(dialog, "BitBtn2"); });
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(seen.ready, Radio(shown) == Radio::Ready);
         QCOMPARE(seen.unrepaired, Radio(shown) == Radio::Unrepaired);
         QVERIFY(m_saver->savedRows.empty());
@@ -399,7 +386,7 @@ private slots:
             else
                 QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
         });
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(stayedOpen);
         QCOMPARE(reg().table.rowCells(1), before);
         QVERIFY(m_saver->savedRows.empty());
@@ -410,7 +397,7 @@ private slots:
         m_answerer->pressInMessageBox("OK");
         reg().vars.SelectedRow = 4;
         m_dialog->editSelectedTicket();
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(m_answerer->messageTexts(), QStringList {"Данное поле-пустое!"});
         QCOMPARE(m_answerer->messageBoxes().front().title, QStringLiteral("Tolvik"));
         QVERIFY(m_saver->savedRows.empty());

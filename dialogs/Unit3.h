@@ -1,18 +1,45 @@
-// The edit-ticket dialog.
+// The edit-ticket dialog: records the outcome of a repair for the selected ticket.
 #pragma once
 
 #include "SaveCommand.h"
+#include "TicketOutcome.h"
 #include "TicketRegister.h"
 
 #include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TForm3;
+}
 
 class TForm3 : public QDialog
 {
     Q_OBJECT
 public:
     TForm3(tickets::TicketRegister &reg, tickets::SaveCommand &saver, QWidget *parent = nullptr);
+    ~TForm3() override;
+
+    // Shows the ticket in row SelectedRow and runs the dialog modally; a row without a
+    // ticket gets a message instead.
+    void editSelectedTicket();
+
+public slots:
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Button1Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void setUpControls();
+    void showOutcome(const tickets::TicketOutcome &outcome);
+    tickets::TicketOutcome shownOutcome() const;
+    void showReadiness(tickets::Readiness readiness);
+    tickets::Readiness shownReadiness() const;
+
+    std::unique_ptr<Ui::TForm3> ui;
     tickets::TicketRegister &m_register;
     tickets::SaveCommand &m_saver;
 };

@@ -42,6 +42,9 @@ void TicketGrid::setUpForTickets()
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(1);
+    // The header row is part of the grid for a double click, which keeps the selection.
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            &TicketGrid::doubleClickedAnywhere, Qt::UniqueConnection);
     for (int c = 0; c < int(kColumnWidths.size()); ++c)
         setColumnWidth(c, kColumnWidths[c]);
 

@@ -8,7 +8,9 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "TextFormats.h"
+#include "Unit3.h"
 #include "Unit6.h"
+#include "Unit7.h"
 #include "ui_Unit1.h"
 
 #include <QMouseEvent>
@@ -181,7 +183,11 @@ void TForm1::StringGrid1Click()
 
 void TForm1::StringGrid1DblClick()
 {
-    // Opens the edit-ticket dialog; comes with that dialog.
+    // The press before the double click has already selected the row under the mouse; a
+    // double click on the header row keeps the selection as it was.
+    vars().SelectedRow = ui->StringGrid1->selectionBottomRow();
+    if (m_dialogs.Form3)
+        m_dialogs.Form3->editSelectedTicket();
 }
 
 // --- Commands -----------------------------------------------------------------------------
@@ -223,7 +229,8 @@ void TForm1::N6Click()
 
 void TForm1::N8Click()
 {
-    // Receipt settings; comes with that dialog.
+    if (m_dialogs.Form7)
+        m_dialogs.Form7->editReceiptLines();
 }
 
 void TForm1::N16Click()

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 namespace testsupport {
 
@@ -149,6 +150,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 } // namespace testsupport

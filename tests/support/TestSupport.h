@@ -88,4 +88,16 @@ QStringList visibleTopLevelWindows();
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// Types text into widget one character at a time, as a keyboard would; unlike
+// QTest::keyClicks it takes any character, Cyrillic included.
+void typeText(QWidget *widget, const QString &text);
+
 } // namespace testsupport
+
+// Fails the running test when a modal window went unanswered or an answer is left over.
+#define TOLVIK_VERIFY_ALL_ANSWERED(answerer)                                                       \
+    do {                                                                                           \
+        QVERIFY2((answerer).unexpected().isEmpty(),                                                \
+                 qPrintable((answerer).unexpected().join(QStringLiteral("; "))));                  \
+        QVERIFY((answerer).allAnswered());                                                         \
+    } while (false)

@@ -1,0 +1,425 @@
+// The edit-ticket dialog: what it shows from a ticket row and what it writes back.
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "TicketOutcome.h"
+#include "Unit3.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace tickets;
+using testsupport::ModalAnswerer;
+using testsupport::typeText;
+
+Q_DECLARE_METATYPE(std::optional<tickets::Readiness>)
+
+namespace {
+
+const QString kToday = QStringLiteral("05.03.2021");
+const QStringList kEditNames
+    = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8"};
+
+// Remembers every save and the selected row as it was then, to tell a save after the
+// writing from one before it.
+class RecordingSaver : public SaveCommand
+{
+public:
+    explicit RecordingSaver(const TicketRegister &reg)
+        : m_register(reg)
+    {
+    }
+    void Save() override
+    {
+        savedRows.push_back(m_register.table.rowCells(m_register.vars.SelectedRow));
+    }
+    std::vector<RowCells> savedRows;
+
+private:
+    const TicketRegister &m_register;
+};
+
+RowCells ticketCells(int number, const QString &status, const QString &returnDate)
+{
+    RowCells cells;
+    for (int c = 0; c < kColumnCount; ++c)
+        cells[c] = QStringLiteral("c%1-%2").arg(c).arg(number);
+    cells[colTicketNo] = QString::number(number);
+    cells[colStatus] = status;
+    cells[colReturnDate] = returnDate;
+    return cells;
+}
+
+// What the dialog showed when it came up.
+struct Shown
+{
+    QStringList edits;
+    bool handedBack = false;
+    bool ready = false;
+    bool unrepaired = false;
+};
+
+Shown readShown(QWidget *dialog)
+{
+    Shown shown;
+    for (const QString &name : kEditNames)
+        shown.edits << dialog->findChild<QLineEdit *>(name)->text();
+    shown.handedBack = dialog->findChild<QCheckBox *>("CheckBox1")->isChecked();
+    shown.ready = dialog->findChild<QRadioButton *>("RadioButton1")->isChecked();
+    shown.unrepaired = dialog->findChild<QRadioButton *>("RadioButton2")->isChecked();
+    return shown;
+}
+
+void click(QWidget *dialog, const char *name)
+{
+    QTest::mouseClick(dialog->findChild<QAbstractButton *>(name), Qt::LeftButton);
+}
+
+void clickLater(QWidget *dialog, const char *name)
+{
+    ModalAnswerer::clickLater(dialog->findChild<QPushButton *>(name));
+}
+
+enum class Radio { None, Ready, Unrepaired };
+
+} // namespace
+
+class EditTicketDialogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TicketRegister> m_reg;
+    TicketRegister &reg() { return *m_reg; }
+    std::unique_ptr<RecordingSaver> m_saver;
+    std::unique_ptr<TForm3> m_dialog;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+
+    // Opens the dialog on row, lets handler act on it, and returns what it showed.
+    Shown edit(int row, const std::function<void(QWidget *)> &handler)
+    {
+        Shown shown;
+        m_answerer->handleWith([&shown, handler](QWidget *dialog) {
+            shown = readShown(dialog);
+            handler(dialog);
+        });
+        reg().vars.SelectedRow = row;
+        m_dialog->editSelectedTicket();
+        // The answerer forgets a closed window only when it next looks; the same dialog
+        // opens again in the next step.
+        QTest::qWait(50);
+        return shown;
+    }
+
+private slots:
+    void init()
+    {
+        m_reg = std::make_unique<TicketRegister>();
+        reg().table.setRowCells(1, ticketCells(1, "-", ""));
+        reg().table.setRowCells(2, ticketCells(2, "OK", "01.02.2020"));
+        reg().table.setRowCells(3, ticketCells(3, "X", ""));
+        reg().vars.RecordCount = 3;
+        reg().vars.TodayText = kToday;
+        m_saver = std::make_unique<RecordingSaver>(reg());
+        m_dialog = std::make_unique<TForm3>(reg(), *m_saver);
+        m_answerer = std::make_unique<ModalAnswerer>();
+    }
+
+    void cleanup()
+    {
+        m_answerer.reset();
+        m_dialog.reset();
+        QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
+    }
+
+    // --- Below the window --------------------------------------------------------------
+
+    void statusText_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<std::optional<Readiness>>("readiness");
+        QTest::newRow("new ticket") << "-" << std::optional(Readiness::NotChosen);
+        QTest::newRow("ready") << "OK" << std::optional(Readiness::Ready);
+        QTest::newRow("unrepaired") << "X" << std::optional(Readiness::Unrepaired);
+        QTest::newRow("empty") << "" << std::optional<Readiness>();
+        QTest::newRow("lower case") << "ok" << std::optional<Readiness>();
+        QTest::newRow("Cyrillic Х") << "Х" << std::optional<Readiness>();
+        QTest::newRow("trailing space") << "OK " << std::optional<Readiness>();
+        QTest::newRow("leading space") << " X" << std::optional<Readiness>();
+    }
+
+    void statusText()
+    {
+        QFETCH(QString, status);
+        QFETCH(std::optional<Readiness>, readiness);
+        QCOMPARE(readinessOfStatus(status), readiness);
+    }
+
+    void writeOutcome_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("returnDate");
+        QTest::addColumn<bool>("handedBack");
+        QTest::addColumn<int>("readiness");
+        QTest::addColumn<QString>("expectedStatus");
+        QTest::addColumn<QString>("expectedReturnDate");
+        const int none = int(Readiness::NotChosen);
+        const int ready = int(Readiness::Ready);
+        const int unrepaired = int(Readiness::Unrepaired);
+        QTest::newRow("nothing chosen keeps all") << "-"
+                                                  << "" << false << none << "-"
+                                                  << "";
+        QTest::newRow("ready, handed back") << "-"
+                                            << "" << true << ready << "OK" << kToday;
+        QTest::newRow("later day replaces the date")
+            << "OK"
+            << "01.02.2020" << true << none << "OK" << kToday;
+        QTest::newRow("unticked keeps the date") << "OK"
+                                                 << "01.02.2020" << false << none << "OK"
+                                                 << "01.02.2020";
+        QTest::newRow("ready becomes unrepaired") << "OK"
+                                                  << "" << false << unrepaired << "X"
+                                                  << "";
+        QTest::newRow("unrepaired becomes ready") << "X"
+                                                  << "" << false << ready << "OK"
+                                                  << "";
+        QTest::newRow("unknown status kept") << "??"
+                                             << "" << false << none << "??"
+                                             << "";
+    }
+
+    void writeOutcome()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, returnDate);
+        QFETCH(bool, handedBack);
+        QFETCH(int, readiness);
+        QFETCH(QString, expectedStatus);
+        QFETCH(QString, expectedReturnDate);
+
+        TicketTable table;
+        const RowCells before = ticketCells(7, status, returnDate);
+        table.setRowCells(1, before);
+        TicketOutcome outcome;
+        for (size_t i = 0; i < outcome.texts.size(); ++i)
+            outcome.texts[i] = QStringLiteral("new %1").arg(i);
+        outcome.handedBack = handedBack;
+        outcome.readiness = Readiness(readiness);
+
+        tickets::writeOutcome(table, 1, outcome, kToday);
+
+        RowCells expected = before;
+        for (size_t i = 0; i < outcome.texts.size(); ++i)
+            expected[kOutcomeColumns[i]] = outcome.texts[i];
+        expected[colStatus] = expectedStatus;
+        expected[colReturnDate] = expectedReturnDate;
+        QCOMPARE(table.rowCells(1), expected);
+    }
+
+    // --- Through the dialog ------------------------------------------------------------
+
+    void newTicketShowsNothingChosen()
+    {
+        const Shown shown = edit(1, [](QWidget *dialog) { clickLater(dialog, "BitBtn1"); });
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QStringList expectedEdits;
+        for (Column column : kOutcomeColumns)
+            expectedEdits << ticketCells(1, "-", "")[column];
+        QCOMPARE(shown.edits, expectedEdits);
+        QVERIFY(!shown.handedBack);
+        QVERIFY(!shown.ready);
+        QVERIFY(!shown.unrepaired);
+        // OK with nothing changed keeps the ticket as it was, and still saves.
+        QCOMPARE(reg().table.rowCells(1), ticketCells(1, "-", ""));
+        QCOMPARE(m_saver->savedRows.size(), size_t(1));
+    }
+
+    void okWritesTypedTextsAndChoices()
+    {
+        const QStringList typed
+            = {"Иванов И.И.", "-", "Nokia 3310", "не включается", "", "ТА", "150", "700"};
+        edit(2, [&typed](QWidget *dialog) {
+            for (int i = 0; i < kEditNames.size(); ++i) {
+                auto *edit = dialog->findChild<QLineEdit *>(kEditNames[i]);
+                edit->clear();
+                typeText(edit, typed[i]);
+            }
+            click(dialog, "RadioButton2");
+            clickLater(dialog, "BitBtn1");
+        });
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+
+        RowCells expected = ticketCells(2, "X", kToday);
+        for (int i = 0; i < typed.size(); ++i)
+            expected[kOutcomeColumns[i]] = typed[i];
+        QCOMPARE(reg().table.rowCells(2), expected);
+        // The save comes after the row is written.
+        QCOMPARE(m_saver->savedRows.size(), size_t(1));
+        QCOMPARE(m_saver->savedRows.front(), expected);
+        QCOMPARE(reg().table.rowCells(1), ticketCells(1, "-", ""));
+        QCOMPARE(reg().table.rowCells(3), ticketCells(3, "X", ""));
+    }
+
+    void readyAndHandedBackShowOnReopening()
+    {
+        edit(1, [](QWidget *dialog) {
+            click(dialog, "RadioButton1");
+            click(dialog, "CheckBox1");
+            clickLater(dialog, "BitBtn1");
+        });
+        QCOMPARE(reg().table.cell(colStatus, 1), QStringLiteral("OK"));
+        QCOMPARE(reg().table.cell(colReturnDate, 1), kToday);
+
+        // Another ticket in between, so the reopening cannot just show what was left.
+        edit(3, [](QWidget *dialog) { clickLater(dialog, "BitBtn2"); });
+        const Shown shown = edit(1, [](QWidget *dialog) { clickLater(dialog, "BitBtn2"); });
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QVERIFY(shown.ready);
+        QVERIFY(!shown.unrepaired);
+        QVERIFY(shown.handedBack);
+    }
+
+    void clearingReadinessKeepsStatus()
+    {
+        const Shown shown = edit(2, [](QWidget *dialog) {
+            click(dialog, "Button1");
+            const Shown cleared = readShown(dialog);
+            if (cleared.ready || cleared.unrepaired)
+                return clickLater(dialog, "BitBtn2");
+            clickLater(dialog, "BitBtn1");
+        });
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QVERIFY(shown.ready);
+        QCOMPARE(m_saver->savedRows.size(), size_t(1));
+        QCOMPARE(reg().table.cell(colStatus, 2), QStringLiteral("OK"));
+    }
+
+    void handBackBox_data()
+    {
+        QTest::addColumn<bool>("untick");
+        QTest::addColumn<QString>("expectedDate");
+        QTest::newRow("ticked again stamps today") << false << kToday;
+        QTest::newRow("unticked keeps the date") << true << "01.02.2020";
+    }
+
+    void handBackBox()
+    {
+        QFETCH(bool, untick);
+        QFETCH(QString, expectedDate);
+        const Shown shown = edit(2, [untick](QWidget *dialog) {
+            if (untick)
+                click(dialog, "CheckBox1");
+            clickLater(dialog, "BitBtn1");
+        });
+        QVERIFY(shown.handedBack);
+        QCOMPARE(reg().table.cell(colReturnDate, 2), expectedDate);
+
+        const Shown again = edit(2, [](QWidget *dialog) { clickLater(dialog, "BitBtn2"); });
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QVERIFY(again.handedBack);
+    }
+
+    void radioButtonsOnOpening_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("shown");
+        const int none = int(Radio::None);
+        const int ready = int(Radio::Ready);
+        const int unrepaired = int(Radio::Unrepaired);
+        QTest::newRow("\"-\" clears") << ready << "-" << none;
+        QTest::newRow("\"OK\" sets ready") << unrepaired << "OK" << ready;
+        QTest::newRow("\"X\" sets unrepaired") << ready << "X" << unrepaired;
+        QTest::newRow("empty keeps ready") << ready << "" << ready;
+        QTest::newRow("empty keeps unrepaired") << unrepaired << "" << unrepaired;
+        QTest::newRow("empty keeps none") << none << "" << none;
+        QTest::newRow("lower-case ok keeps unrepaired") << unrepaired << "ok" << unrepaired;
+    }
+
+    void radioButtonsOnOpening()
+    {
+        QFETCH(int, left);
+        QFETCH(QString, status);
+        QFETCH(int, shown);
+        reg().table.setCell(colStatus, 2, status);
+
+        // The previous use leaves the buttons set by hand, then cancels.
+        edit(1, [left](QWidget *dialog) {
+            if (Radio(left) == Radio::Ready)
+                click(dialog, "RadioButton1");
+            if (Radio(left) == Radio::Unrepaired)
+                click(dialog, "RadioButton2");
+            clickLater(dialog, "BitBtn2");
+        });
+        const Shown seen = edit(2, [](QWidget *dialog) { clickLater(dialog, "BitBtn2"); });
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(seen.ready, Radio(shown) == Radio::Ready);
+        QCOMPARE(seen.unrepaired, Radio(shown) == Radio::Unrepaired);
+        QVERIFY(m_saver->savedRows.empty());
+    }
+
+    void leavingWithoutOkWritesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("title bar") << "close";
+    }
+
+    void leavingWithoutOkWritesNothing()
+    {
+        QFETCH(QString, how);
+        const RowCells before = reg().table.rowCells(1);
+        bool stayedOpen = false;
+        edit(1, [how, &stayedOpen](QWidget *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>("Edit1");
+            QTest::keyClicks(edit, "changed");
+            click(dialog, "RadioButton2");
+            click(dialog, "CheckBox1");
+            // Neither Enter nor Esc is bound to a button of this window.
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClick(edit, Qt::Key_Escape);
+            stayedOpen = dialog->isVisible();
+            if (how == "cancel")
+                clickLater(dialog, "BitBtn2");
+            else
+                QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
+        });
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QVERIFY(stayedOpen);
+        QCOMPARE(reg().table.rowCells(1), before);
+        QVERIFY(m_saver->savedRows.empty());
+    }
+
+    void rowWithoutTicketIsRefused()
+    {
+        m_answerer->pressInMessageBox("OK");
+        reg().vars.SelectedRow = 4;
+        m_dialog->editSelectedTicket();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(m_answerer->messageTexts(), QStringList {"Данное поле-пустое!"});
+        QCOMPARE(m_answerer->messageBoxes().front().title, QStringLiteral("Tolvik"));
+        QVERIFY(m_saver->savedRows.empty());
+        QVERIFY(reg().table.rowCells(4) == RowCells());
+    }
+
+    void tabOrderStartsWithTheRadioButtons()
+    {
+        QStringList order;
+        QWidget *first = m_dialog->findChild<QWidget *>("RadioButton2");
+        QWidget *widget = first;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                order << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != first);
+        QCOMPARE(order,
+                 (QStringList {"RadioButton2", "RadioButton1", "Edit1", "Edit2", "Edit3", "Edit5",
+                               "Edit6", "Edit4", "Edit7", "Edit8", "CheckBox1", "BitBtn1",
+                               "BitBtn2", "Button1"}));
+    }
+};
+
+TOLVIK_TEST_CLASS(EditTicketDialogTest)
+#include "test_EditTicketDialog.moc"

@@ -1,0 +1,294 @@
+// Editing a ticket from the main window: the double click on the grid, the dialog, and the
+// register file afterwards.
+#include "Clock.h"
+#include "ProgramWindows.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "TicketGrid.h"
+#include "TicketRecord.h"
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace tickets;
+using testsupport::ModalAnswerer;
+
+namespace {
+
+class TestClock : public platform::Clock
+{
+public:
+    QDateTime now() const override { return at; }
+    QDateTime at {QDate(2021, 3, 5), QTime(10, 30)};
+};
+
+constexpr int kTickets = 3;
+
+TicketRecord fixtureRecord(int number)
+{
+    TicketRecord record;
+    for (int c = 0; c < kColumnCount; ++c)
+        record.cells[c] = QStringLiteral("к%1-%2").arg(c).arg(number);
+    record.cells[colTicketNo] = QString::number(number);
+    record.cells[colStatus] = QStringLiteral("-");
+    record.cells[colReturnDate].clear();
+    record.receiptFirm = QStringLiteral("Фирма");
+    record.receiptMaster = QStringLiteral("Мастер");
+    record.receiptContacts = QStringLiteral("Контакты");
+    record.nextTicketNo = kTickets + 1;
+    return record;
+}
+
+QByteArray encoded(const TicketRecord &record)
+{
+    QByteArray bytes(kRecordSize, '\0');
+    encodeRecord(record, bytes.data());
+    return bytes;
+}
+
+QByteArray fixtureFile()
+{
+    QByteArray file;
+    for (int n = 1; n <= kTickets; ++n)
+        file += encoded(fixtureRecord(n));
+    return file;
+}
+
+TicketRecord recordInFile(int index)
+{
+    return decodeRecord(testsupport::readFile("base.dat").mid(index * kRecordSize, kRecordSize));
+}
+
+struct Shown
+{
+    QString client;
+    bool handedBack = false;
+    bool ready = false;
+    bool unrepaired = false;
+};
+
+Shown readShown(QWidget *dialog)
+{
+    return {dialog->findChild<QLineEdit *>("Edit1")->text(),
+            dialog->findChild<QCheckBox *>("CheckBox1")->isChecked(),
+            dialog->findChild<QRadioButton *>("RadioButton1")->isChecked(),
+            dialog->findChild<QRadioButton *>("RadioButton2")->isChecked()};
+}
+
+void clickLater(QWidget *dialog, const char *name)
+{
+    ModalAnswerer::clickLater(dialog->findChild<QPushButton *>(name));
+}
+
+} // namespace
+
+class EditTicketOpeningTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
+    TestClock m_clock;
+    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+
+    void start()
+    {
+        m_windows = std::make_unique<ProgramWindows>(m_clock);
+        m_windows->Form1->Timer1Timer();
+        m_windows->Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_windows->Form1.get()));
+    }
+
+    TicketGrid *grid() { return m_windows->Form1->findChild<TicketGrid *>("StringGrid1"); }
+
+    QPoint rowCentre(int row)
+    {
+        return grid()->visualRect(grid()->model()->index(row - 1, 1)).center();
+    }
+
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, rowCentre(row));
+    }
+
+    // A double click as the mouse makes it: a click, then the second press and release.
+    void doubleClick(QWidget *target, QPoint at, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(target, Qt::LeftButton, modifiers, at);
+        QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
+        QTest::mouseRelease(target, Qt::LeftButton, modifiers, at);
+        QTest::qWait(50); // the answerer notices the closed dialog before it opens again
+    }
+
+    void doubleClickRow(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        doubleClick(grid()->viewport(), rowCentre(row), modifiers);
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<testsupport::WorkingFolder>();
+        m_clock = TestClock();
+        QVERIFY(testsupport::writeFile("base.dat", fixtureFile()));
+        m_answerer = std::make_unique<ModalAnswerer>();
+    }
+
+    void cleanup()
+    {
+        m_windows.reset();
+        m_answerer.reset();
+        m_folder.reset();
+        QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
+    }
+
+    void okReachesTheFileAndTheNextStart()
+    {
+        start();
+        Shown shown;
+        m_answerer->handleWith([&shown](QWidget *dialog) {
+            shown = readShown(dialog);
+            QTest::mouseClick(dialog->findChild<QRadioButton *>("RadioButton1"), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QCheckBox *>("CheckBox1"), Qt::LeftButton);
+            auto *cost = dialog->findChild<QLineEdit *>("Edit7");
+            cost->clear();
+            QTest::keyClicks(cost, "150");
+            clickLater(dialog, "BitBtn1");
+        });
+        doubleClickRow(2);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(shown.client, fixtureRecord(2).cells[colClientName]);
+        QVERIFY(!shown.handedBack && !shown.ready && !shown.unrepaired);
+
+        RowCells expected = fixtureRecord(2).cells;
+        expected[colStatus] = QStringLiteral("OK");
+        expected[colReturnDate] = QStringLiteral("05.03.2021");
+        expected[colCost] = QStringLiteral("150");
+        QCOMPARE(m_windows->Form1->table().rowCells(2), expected);
+
+        const QByteArray file = testsupport::readFile("base.dat");
+        QCOMPARE(file.size(), qsizetype(kTickets * kRecordSize));
+        QCOMPARE(recordInFile(1).cells, expected);
+        QCOMPARE(file.left(kRecordSize), encoded(fixtureRecord(1)));
+        QCOMPARE(file.mid(2 * kRecordSize), encoded(fixtureRecord(3)));
+
+        m_windows.reset();
+        start();
+        QCOMPARE(m_windows->Form1->table().rowCells(2), expected);
+        m_answerer->handleWith([&shown](QWidget *dialog) {
+            shown = readShown(dialog);
+            clickLater(dialog, "BitBtn2");
+        });
+        doubleClickRow(2);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QVERIFY(shown.ready && !shown.unrepaired && shown.handedBack);
+    }
+
+    void handBackDateFollowsTheClock()
+    {
+        start();
+        m_answerer->handleWith([](QWidget *dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox *>("CheckBox1"), Qt::LeftButton);
+            clickLater(dialog, "BitBtn1");
+        });
+        doubleClickRow(1);
+        QCOMPARE(m_windows->Form1->table().cell(colReturnDate, 1), QStringLiteral("05.03.2021"));
+
+        m_clock.at = m_clock.at.addDays(1);
+        m_windows->Form1->Timer1Timer();
+        m_answerer->handleWith([](QWidget *dialog) { clickLater(dialog, "BitBtn1"); });
+        doubleClickRow(1);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(m_windows->Form1->table().cell(colReturnDate, 1), QStringLiteral("06.03.2021"));
+        QCOMPARE(recordInFile(0).cells[colReturnDate], QStringLiteral("06.03.2021"));
+    }
+
+    void blockSelectionEditsItsBottomRow_data()
+    {
+        QTest::addColumn<bool>("onHeader");
+        QTest::newRow("double click with Shift in the block") << false;
+        QTest::newRow("double click on the header row") << true;
+    }
+
+    void blockSelectionEditsItsBottomRow()
+    {
+        QFETCH(bool, onHeader);
+        start();
+        // From row 3 up to row 1: the current row is the top one, the bottom one is 3.
+        clickRow(3);
+        clickRow(1, Qt::ShiftModifier);
+        QString client;
+        m_answerer->handleWith([&client](QWidget *dialog) {
+            client = readShown(dialog).client;
+            clickLater(dialog, "BitBtn2");
+        });
+        if (onHeader) {
+            QHeaderView *header = grid()->horizontalHeader();
+            doubleClick(header->viewport(), QPoint(header->sectionPosition(1) + 5, 5));
+        } else {
+            doubleClickRow(1, Qt::ShiftModifier);
+        }
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(m_windows->Form1->vars().SelectedRow, 3);
+        QCOMPARE(client, fixtureRecord(3).cells[colClientName]);
+    }
+
+    void leavingWithoutOkWritesNothing_data()
+    {
+        QTest::addColumn<bool>("byTitleBar");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("title bar") << true;
+    }
+
+    void leavingWithoutOkWritesNothing()
+    {
+        QFETCH(bool, byTitleBar);
+        start();
+        m_answerer->handleWith([byTitleBar](QWidget *dialog) {
+            QTest::keyClicks(dialog->findChild<QLineEdit *>("Edit1"), "xyz");
+            QTest::mouseClick(dialog->findChild<QRadioButton *>("RadioButton2"), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QCheckBox *>("CheckBox1"), Qt::LeftButton);
+            if (byTitleBar)
+                QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
+            else
+                clickLater(dialog, "BitBtn2");
+        });
+        doubleClickRow(2);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(m_windows->Form1->table().rowCells(2), fixtureRecord(2).cells);
+        QCOMPARE(testsupport::readFile("base.dat"), fixtureFile());
+    }
+
+    void rowWithoutTicketIsRefused()
+    {
+        start();
+        m_answerer->pressInMessageBox("OK");
+        doubleClickRow(kTickets + 2);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(m_answerer->messageTexts(), QStringList {"Данное поле-пустое!"});
+        QCOMPARE(m_windows->Form1->vars().SelectedRow, kTickets + 2);
+        QCOMPARE(testsupport::readFile("base.dat"), fixtureFile());
+    }
+
+    void emptyRegisterRefusesTheFirstRow()
+    {
+        QVERIFY(QFile::remove("base.dat"));
+        m_answerer->pressInMessageBox("OK"); // the register file is not there yet
+        start();
+        m_answerer->pressInMessageBox("OK");
+        doubleClickRow(1);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(m_answerer->messageTexts(),
+                 (QStringList {"Ошибка при открытии базы.", "Данное поле-пустое!"}));
+        QVERIFY(!QFile::exists("base.dat"));
+    }
+};
+
+TOLVIK_TEST_CLASS(EditTicketOpeningTest)
+#include "test_EditTicketOpening.moc"

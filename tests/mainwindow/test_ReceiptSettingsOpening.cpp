@@ -1,0 +1,216 @@
+// The receipt header lines from the menu to the register file and back at the next start.
+#include "Clock.h"
+#include "ProgramWindows.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "TicketRecord.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tickets;
+using testsupport::ModalAnswerer;
+using testsupport::typeText;
+
+namespace {
+
+class TestClock : public platform::Clock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2021, 3, 5), QTime(10, 30)); }
+};
+
+const QStringList kEditNames = {"Edit1", "Edit2", "Edit3"};
+const QStringList kStoredLines = {"Фирма", "Мастер", "Контакты"};
+constexpr int kTickets = 2;
+
+TicketRecord fixtureRecord(int number)
+{
+    TicketRecord record;
+    for (int c = 0; c < kColumnCount; ++c)
+        record.cells[c] = QStringLiteral("к%1-%2").arg(c).arg(number);
+    record.cells[colTicketNo] = QString::number(number);
+    record.receiptFirm = kStoredLines[0];
+    record.receiptMaster = kStoredLines[1];
+    record.receiptContacts = kStoredLines[2];
+    record.nextTicketNo = kTickets + 1;
+    return record;
+}
+
+QByteArray fixtureFile()
+{
+    QByteArray file(kTickets * kRecordSize, '\0');
+    for (int n = 1; n <= kTickets; ++n)
+        encodeRecord(fixtureRecord(n), file.data() + (n - 1) * kRecordSize);
+    return file;
+}
+
+QList<TicketRecord> recordsInFile()
+{
+    const QByteArray file = testsupport::readFile("base.dat");
+    QList<TicketRecord> records;
+    for (qsizetype at = 0; at + kRecordSize <= file.size(); at += kRecordSize)
+        records << decodeRecord(QByteArrayView(file).sliced(at, kRecordSize));
+    return records;
+}
+
+} // namespace
+
+class ReceiptSettingsOpeningTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
+    TestClock m_clock;
+    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+
+    void start()
+    {
+        m_windows = std::make_unique<ProgramWindows>(m_clock);
+        m_windows->Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_windows->Form1.get()));
+    }
+
+    void restart()
+    {
+        m_windows.reset();
+        start();
+    }
+
+    QStringList lines()
+    {
+        const ProgramVariables &vars = m_windows->Form1->vars();
+        return {vars.ReceiptFirm, vars.ReceiptMaster, vars.ReceiptContacts};
+    }
+
+    // "Настройки" -> "Квитанция": types lines (when given) and leaves by the button named,
+    // or by the title bar; returns the lines the dialog came up with.
+    QStringList setLines(const QStringList &typed, const QString &leaveBy)
+    {
+        QStringList shown;
+        m_answerer->handleWith([&](QWidget *dialog) {
+            for (int i = 0; i < kEditNames.size(); ++i) {
+                auto *edit = dialog->findChild<QLineEdit *>(kEditNames[i]);
+                shown << edit->text();
+                if (typed.isEmpty())
+                    continue;
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                typeText(edit, typed[i]);
+            }
+            if (leaveBy == "close")
+                QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
+            else
+                ModalAnswerer::clickLater(dialog->findChild<QPushButton *>(leaveBy));
+        });
+        m_windows->Form1->findChild<QAction *>("N8")->trigger();
+        QTest::qWait(50); // the answerer notices the closed dialog before it opens again
+        return shown;
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<testsupport::WorkingFolder>();
+        m_answerer = std::make_unique<ModalAnswerer>();
+    }
+
+    void cleanup()
+    {
+        m_windows.reset();
+        m_answerer.reset();
+        m_folder.reset();
+        QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
+    }
+
+    void everyRecordCarriesTheNewLines_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::newRow("new lines") << QStringList {"ООО \"Сота\"", "Иванов И.И.", "22-33-44"};
+        QTest::newRow("empty lines") << QStringList {"", "", ""};
+    }
+
+    void everyRecordCarriesTheNewLines()
+    {
+        QFETCH(QStringList, typed);
+        QVERIFY(testsupport::writeFile("base.dat", fixtureFile()));
+        start();
+        QCOMPARE(setLines(typed, "BitBtn1"), kStoredLines);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(lines(), typed);
+
+        const QList<TicketRecord> records = recordsInFile();
+        QCOMPARE(records.size(), kTickets);
+        for (int i = 0; i < kTickets; ++i) {
+            QCOMPARE(records[i].cells, fixtureRecord(i + 1).cells);
+            QCOMPARE((QStringList {records[i].receiptFirm, records[i].receiptMaster,
+                                   records[i].receiptContacts}),
+                     typed);
+        }
+
+        restart();
+        QCOMPARE(lines(), typed);
+        QCOMPARE(setLines({}, "BitBtn2"), typed);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+    }
+
+    void leavingWithoutOkWritesNothing_data()
+    {
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("Cancel") << "BitBtn2";
+        QTest::newRow("title bar") << "close";
+    }
+
+    void leavingWithoutOkWritesNothing()
+    {
+        QFETCH(QString, leaveBy);
+        QVERIFY(testsupport::writeFile("base.dat", fixtureFile()));
+        start();
+        setLines({"другая", "строка", "здесь"}, leaveBy);
+        QCOMPARE(setLines({}, "BitBtn2"), kStoredLines);
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(lines(), kStoredLines);
+        QCOMPARE(testsupport::readFile("base.dat"), fixtureFile());
+    }
+
+    void withoutTicketsTheLinesLastUntilTheEnd()
+    {
+        m_answerer->pressInMessageBox("OK"); // no register file yet
+        start();
+        const QStringList typed = {"Фирма", "Мастер", "Контакты"};
+        setLines(typed, "BitBtn1");
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(lines(), typed);
+        QVERIFY(QFile::exists("base.dat"));
+        QCOMPARE(QFileInfo("base.dat").size(), 0);
+
+        restart();
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(lines(), (QStringList {"", "", ""}));
+    }
+
+    void longLineIsCutOnlyByTheFile()
+    {
+        QVERIFY(testsupport::writeFile("base.dat", fixtureFile()));
+        start();
+        QString firm;
+        for (int i = 0; i < 60; ++i)
+            firm += QChar(u'А' + i % 32);
+        const QStringList typed = {firm, "Мастер", "Контакты"};
+        setLines(typed, "BitBtn1");
+        TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+        QCOMPARE(m_windows->Form1->vars().ReceiptFirm, firm);
+
+        restart();
+        QCOMPARE(m_windows->Form1->vars().ReceiptFirm, firm.left(50));
+        QCOMPARE(m_windows->Form1->vars().ReceiptMaster, QStringLiteral("Мастер"));
+    }
+};
+
+TOLVIK_TEST_CLASS(ReceiptSettingsOpeningTest)
+#include "test_ReceiptSettingsOpening.moc"

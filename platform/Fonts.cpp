@@ -5,9 +5,30 @@
 
 namespace platform {
 
-QFont pixelFont(const QString &family, int pixels, unsigned style)
+namespace {
+
+// Metric-compatible stand-ins where the designed fonts are not installed.
+QStringList familiesFor(const QString &family)
+{
+    if (family == QLatin1String("Times New Roman"))
+        return {family, QStringLiteral("Liberation Serif")};
+    if (family == kWindowFontFamily)
+        return {family, QStringLiteral("Liberation Sans")};
+    return {family};
+}
+
+} // namespace
+
+QFont designedFont(const QString &family)
 {
     QFont font(family);
+    font.setFamilies(familiesFor(family));
+    return font;
+}
+
+QFont pixelFont(const QString &family, int pixels, unsigned style)
+{
+    QFont font = designedFont(family);
     font.setPixelSize(pixels);
     font.setBold(style & Bold);
     font.setItalic(style & Italic);

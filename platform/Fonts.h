@@ -13,6 +13,10 @@ inline constexpr int kWindowFontPixels = 11;
 
 enum FontStyle : unsigned { Plain = 0, Bold = 1, Italic = 2 };
 
+// The family with its installed stand-in (Liberation Serif for Times New Roman, Liberation
+// Sans for MS Sans Serif) as fallback.
+QFont designedFont(const QString &family);
+
 QFont pixelFont(const QString &family, int pixels, unsigned style = Plain);
 
 // The window font every control uses unless it names its own.

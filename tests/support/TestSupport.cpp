@@ -114,6 +114,8 @@ void ModalAnswerer::poll()
     if (!modal || !modal->isVisible() || m_handled.contains(modal))
         return;
     m_handled << modal;
+    // A window of the program is shown again and again; once hidden it counts as new.
+    modal->installEventFilter(this);
     if (m_answers.empty()) {
         QString text = modal->windowTitle();
         if (auto *box = qobject_cast<QMessageBox *>(modal))
@@ -125,6 +127,15 @@ void ModalAnswerer::poll()
     Handler answer = std::move(m_answers.front());
     m_answers.pop_front();
     answer(modal);
+}
+
+bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide) {
+        m_handled.removeIf([watched](const QPointer<QWidget> &w) { return !w || w == watched; });
+        watched->removeEventFilter(this);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QStringList visibleTopLevelWindows()

@@ -71,6 +71,9 @@ public:
     // Clicks a widget's button later, from the event loop.
     static void clickLater(QObject *button);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void poll();
 

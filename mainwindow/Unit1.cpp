@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "TextFormats.h"
+#include "Unit4.h"
 #include "Unit6.h"
 #include "ui_Unit1.h"
 
@@ -228,7 +229,10 @@ void TForm1::N8Click()
 
 void TForm1::N16Click()
 {
-    // Period report; comes with that dialog.
+    if (!m_dialogs.Form4)
+        return;
+    m_dialogs.Form4->presetPeriod(vars().CurrentMonth, vars().CurrentYear);
+    m_dialogs.Form4->exec();
 }
 
 void TForm1::N2Click()

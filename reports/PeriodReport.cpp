@@ -114,7 +114,8 @@ PeriodReportTexts PeriodReport(const tickets::TicketTable &table, qint32 recordC
     texts.count = platform::NumberText(qint64(totals.count)) + kPieces;
     texts.costSum = money(totals.costSum);
     texts.chargedSum = money(totals.chargedSum);
-    texts.average = totals.count == 0 ? QStringLiteral("0") + kMoney : money(earning / totals.count);
+    texts.average
+        = totals.count == 0 ? QStringLiteral("0") + kMoney : money(earning / totals.count);
     texts.total = money(earning);
     return texts;
 }

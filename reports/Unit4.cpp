@@ -9,6 +9,9 @@
 
 namespace {
 
+constexpr QPoint kScreenPosition(252, 117);
+constexpr int kTitlePixels = 13;
+constexpr int kTotalPixels = 32;
 constexpr int kDays = 31;
 constexpr int kMonths = 12;
 constexpr int kFirstYear = 2008;
@@ -31,17 +34,18 @@ TForm4::TForm4(const tickets::TicketRegister &reg, QWidget *parent)
     setObjectName(QStringLiteral("Form4"));
     setFont(platform::windowFont());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    move(252, 117);
-    platform::setPixelFont(ui->Label14, platform::kWindowFontFamily, 13, platform::Bold);
-    platform::setPixelFont(ui->Label7, QStringLiteral("Times New Roman"), 32, platform::Bold);
-    platform::setPixelFont(ui->Label13, platform::kWindowFontFamily, 32, platform::Bold);
+    move(kScreenPosition);
+    platform::setPixelFont(ui->Label14, platform::kWindowFontFamily, kTitlePixels, platform::Bold);
+    platform::setPixelFont(ui->Label7, QStringLiteral("Times New Roman"), kTotalPixels,
+                           platform::Bold);
+    platform::setPixelFont(ui->Label13, platform::kWindowFontFamily, kTotalPixels, platform::Bold);
     QPalette red = ui->Label13->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     ui->Label13->setPalette(red);
 
-    m_resultLabels = {ui->Label1, ui->Label2,  ui->Label3,  ui->Label4,  ui->Label5,
-                      ui->Label6, ui->Label7,  ui->Label8,  ui->Label9,  ui->Label10,
-                      ui->Label11, ui->Label12, ui->Label13};
+    m_resultLabels
+        = {ui->Label1, ui->Label2, ui->Label3,  ui->Label4,  ui->Label5,  ui->Label6, ui->Label7,
+           ui->Label8, ui->Label9, ui->Label10, ui->Label11, ui->Label12, ui->Label13};
     for (QLabel *label : m_resultLabels)
         label->adjustSize();
     ui->Label14->adjustSize();

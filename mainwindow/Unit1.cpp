@@ -9,6 +9,7 @@
 #include "Pictures.h"
 #include "TextFormats.h"
 #include "Unit3.h"
+#include "Unit4.h"
 #include "Unit6.h"
 #include "Unit7.h"
 #include "ui_Unit1.h"
@@ -235,7 +236,10 @@ void TForm1::N8Click()
 
 void TForm1::N16Click()
 {
-    // Period report; comes with that dialog.
+    if (!m_dialogs.Form4)
+        return;
+    m_dialogs.Form4->presetPeriod(vars().CurrentMonth, vars().CurrentYear);
+    m_dialogs.Form4->exec();
 }
 
 void TForm1::N2Click()

@@ -1,16 +1,41 @@
-// The period report dialog.
+// The period report dialog: the tickets handed back on a day, in a month or in a year.
 #pragma once
 
 #include "TicketRegister.h"
 
 #include <QDialog>
 
+#include <memory>
+
+namespace Ui {
+class TForm4;
+}
+class QLabel;
+
 class TForm4 : public QDialog
 {
     Q_OBJECT
 public:
     explicit TForm4(const tickets::TicketRegister &reg, QWidget *parent = nullptr);
+    ~TForm4() override;
+
+    // Before every showing: the month and year fields follow the clock's month and year
+    // (no month, no year when they are out of the lists); the day field keeps its choice.
+    void presetPeriod(qint32 currentMonth, qint32 currentYear);
+
+    // Every way of closing ends here, so the results are hidden whichever way was taken.
+    void done(int result) override;
+
+public slots:
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void FormClose();
 
 private:
+    void setResultLabelsVisible(bool visible);
+
+    std::unique_ptr<Ui::TForm4> ui;
     const tickets::TicketRegister &m_register;
+    QList<QLabel *> m_resultLabels; // Label1 to Label13
 };

@@ -3,12 +3,10 @@
 #include "PeriodReport.h"
 #include "TestMain.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QTest>
 
 #include <algorithm>
-#include <limits>
 
 using namespace tickets;
 
@@ -77,7 +75,7 @@ private slots:
     void report();
     void badNumber_data();
     void badNumber();
-    void fullTableIsQuick();
+    void fullTableSumsEveryTicket();
 };
 
 void PeriodReportTest::report_data()
@@ -193,9 +191,10 @@ void PeriodReportTest::badNumber()
     }
 }
 
-void PeriodReportTest::fullTableIsQuick()
+void PeriodReportTest::fullTableSumsEveryTicket()
 {
-    // The worst case: every ticket matches, so every cost and charge is read.
+    // Every ticket of a full table matches, so every cost and charge is read; the sums
+    // pass the 32-bit range. (Its speed is measured by the benchmark, not here.)
     TicketTable table;
     RowCells row;
     row[colReturnDate] = QStringLiteral("15.03.2009");
@@ -205,18 +204,10 @@ void PeriodReportTest::fullTableIsQuick()
         row[colTicketNo] = QString::number(r);
         table.setRowsQuietly(r, row);
     }
-
-    qint64 fastest = std::numeric_limits<qint64>::max();
-    reports::PeriodReportTexts report;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        report = reports::PeriodReport(table, kMaxTickets, "--", "--", "2009");
-        fastest = std::min(fastest, timer.nsecsElapsed());
-    }
+    const reports::PeriodReportTexts report
+        = reports::PeriodReport(table, kMaxTickets, "--", "--", "2009");
     QCOMPARE(report.count, QStringLiteral("65534 шт."));
     QCOMPARE(report.total, money("15072820"));
-    QVERIFY2(fastest < 5'000'000, qPrintable(QStringLiteral("%1 ns").arg(fastest)));
 }
 
 TOLVIK_TEST_CLASS(PeriodReportTest)

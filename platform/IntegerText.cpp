@@ -71,10 +71,11 @@ bool tryStrToInt(QStringView text, qint32 &value)
         negative = text[pos] == u'-';
         ++pos;
     }
-    QStringView rest = text.mid(pos);
-    if (rest.startsWith(u'$') || rest.startsWith(u'x') || rest.startsWith(u'X'))
+    const QStringView rest = text.mid(pos);
+    const char16_t first = rest.isEmpty() ? 0 : rest[0].unicode();
+    if (first == u'$' || first == u'x' || first == u'X')
         return readHex(rest.mid(1), negative, value);
-    if (rest.startsWith(u"0x") || rest.startsWith(u"0X"))
+    if (first == u'0' && rest.size() > 1 && (rest[1] == u'x' || rest[1] == u'X'))
         return readHex(rest.mid(2), negative, value);
     return readDecimal(rest, negative, value);
 }

@@ -28,33 +28,12 @@ struct PeriodTotals
     double chargedSum = 0;
 };
 
-constexpr qsizetype kShortDecimalDigits = 9; // any 9 digits fit 32 bits
-
-// Costs and charges are nearly always a few plain digits: reading those here keeps a report
-// over a full table quick. They are whole numbers by the platform's rules as well, which
-// read everything else.
-bool readShortDecimal(QStringView cell, qint32 &value)
-{
-    const bool negative = cell.startsWith(u'-');
-    const QStringView digits = negative ? cell.mid(1) : cell;
-    if (digits.isEmpty() || digits.size() > kShortDecimalDigits)
-        return false;
-    qint32 magnitude = 0;
-    for (QChar ch : digits) {
-        if (ch < u'0' || ch > u'9')
-            return false;
-        magnitude = magnitude * 10 + (ch.unicode() - u'0');
-    }
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
 // The whole-number value of a cell, read in place; the text is copied only to raise the
 // error.
 qint32 wholeNumber(QStringView cell)
 {
     qint32 value = 0;
-    if (!readShortDecimal(cell, value) && !platform::tryStrToInt(cell, value))
+    if (!platform::tryStrToInt(cell, value))
         value = platform::StrToInt(cell.toString());
     return value;
 }

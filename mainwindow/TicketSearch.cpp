@@ -28,10 +28,9 @@ int columnForItem(int itemIndex)
 
 bool beginsWith(QStringView cell, QStringView text)
 {
-    // Qt finds no prefix at all in a null view, which is what an unwritten cell reads as.
-    if (text.isEmpty())
-        return true;
-    return cell.startsWith(text, Qt::CaseSensitive);
+    // Compared as equal pieces rather than with startsWith, which is several times slower on
+    // a full table and finds no prefix at all in a null view (an unwritten cell).
+    return cell.size() >= text.size() && cell.first(text.size()) == text;
 }
 
 std::optional<int> findPrefix(const TicketTable &table, int column, QStringView text, int firstRow,

@@ -104,16 +104,8 @@ void TForm1::connectHandlers()
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(ui->Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    // Choosing an item changes the list's text and then reports the choice, or only reports
-    // it when the text stays the same; typing changes the text alone. Each of these runs the
-    // search once, after the list has settled.
-    auto *fieldListChanged = new QTimer(this);
-    fieldListChanged->setSingleShot(true);
-    fieldListChanged->setInterval(0);
-    connect(fieldListChanged, &QTimer::timeout, this, &TForm1::Edit1Change);
-    connect(ui->ComboBox1, &QComboBox::editTextChanged, fieldListChanged,
-            qOverload<>(&QTimer::start));
-    connect(ui->ComboBox1, &QComboBox::activated, fieldListChanged, qOverload<>(&QTimer::start));
+    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, &TForm1::fieldListTextChanged);
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TForm1::fieldListItemChosen);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(ui->N3, &QAction::triggered, this, &TForm1::BitBtn2Click);
@@ -209,6 +201,26 @@ void TForm1::StringGrid1DblClick()
     // Opens the edit-ticket dialog; comes with that dialog.
 }
 
+// --- Search bar ---------------------------------------------------------------------------
+
+// Typing into the field list changes its text; choosing an item changes the text when the
+// item shows another and then reports the choice, and so does leaving the list after typing an
+// item's name. The search runs once for each: a choice that the change of the text has just
+// searched for is not searched again.
+void TForm1::fieldListTextChanged()
+{
+    Edit1Change();
+    m_itemSearchedBeforeChoice = fieldListItem(ui->ComboBox1);
+}
+
+void TForm1::fieldListItemChosen(int item)
+{
+    const bool searched = m_itemSearchedBeforeChoice == item;
+    m_itemSearchedBeforeChoice = -1;
+    if (!searched)
+        Edit1Change();
+}
+
 // --- Commands -----------------------------------------------------------------------------
 
 void TForm1::BitBtn1Click()
@@ -233,6 +245,7 @@ void TForm1::BitBtn2Click()
 
 void TForm1::Edit1Change()
 {
+    m_itemSearchedBeforeChoice = -1;
     vars().SearchNextRow = 1;
     const std::optional<int> found = ticketsearch::findFirst(
         table(), vars().RecordCount, searchColumn(ui->ComboBox1), ui->Edit1->text());
@@ -254,6 +267,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
+    m_itemSearchedBeforeChoice = -1;
     const int column = searchColumn(ui->ComboBox1);
     if (vars().SearchNextRow == 0)
         vars().SearchNextRow = 1;
@@ -269,6 +283,7 @@ void TForm1::Button2Click()
 
 void TForm1::Image1Click()
 {
+    m_itemSearchedBeforeChoice = -1;
     const std::optional<int> found
         = ticketsearch::findClientName(table(), vars().RecordCount, ui->Edit1->text());
     if (found)

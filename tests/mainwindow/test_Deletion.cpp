@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -346,8 +347,9 @@ void DeletionTest::delInTheSearchBarDeletesNoCharacter()
     QWidget *typing = QApplication::focusWidget();
     QVERIFY(typing == text || typing == text->parentWidget());
 
+    // Through the window system, as a real key press arrives: shortcuts are looked up first.
     answerer->pressInMessageBox(answer);
-    QTest::keyClick(typing, Qt::Key_Delete);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Delete);
     checkAnswered();
     QCOMPARE(answerer->messageTexts(), QStringList {answer == "OK" ? kEmptyRow : kConfirmation});
     QCOMPARE(text->text(), before);
@@ -361,7 +363,7 @@ void DeletionTest::delInTheSearchBarDeletesNoCharacter()
     answerer->clear();
     if (control == "Edit1")
         answerer->pressInMessageBox("OK"); // the shorter text is searched for and not found
-    QTest::keyClick(typing, Qt::Key_Backspace);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Backspace);
     QCOMPARE(text->text(), before.mid(1));
     QTRY_VERIFY(answerer->allAnswered());
     QCOMPARE(answerer->unexpected(), QStringList());

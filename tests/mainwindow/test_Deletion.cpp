@@ -1,11 +1,6 @@
 // Deleting a ticket from the main window: by the button, the menu and the Del key.
-#include "Clock.h"
-#include "ProgramWindows.h"
-#include "RegisterFile.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
-#include "TicketGrid.h"
-#include "Unit1.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,12 +14,6 @@
 using namespace tickets;
 
 namespace {
-
-class FixedClock : public platform::Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2009, 3, 5), QTime(10, 30)); }
-};
 
 const QString kConfirmation = QStringLiteral("Вы действительно хотите удалить данную запись?");
 const QString kEmptyRow = QStringLiteral("В данной строчке нет записей");
@@ -84,15 +73,13 @@ private slots:
 
 private:
     void startWith(const QList<RowCells> &rows);
-    void clickRow(int row, Qt::KeyboardModifiers modifiers = {});
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) { app->clickRow(row, modifiers); }
     void pressDelete() { QTest::mouseClick(deleteButton, Qt::LeftButton); }
     void checkTable(const TicketTable &table, const QList<RowCells> &rows);
     void checkAnswered();
 
-    std::unique_ptr<testsupport::WorkingFolder> folder;
-    std::unique_ptr<testsupport::ModalAnswerer> answerer;
-    FixedClock clock;
-    std::unique_ptr<ProgramWindows> windows;
+    std::unique_ptr<testsupport::MainWindowHarness> app;
+    testsupport::ModalAnswerer *answerer = nullptr;
     TForm1 *form = nullptr;
     TicketGrid *grid = nullptr;
     QPushButton *deleteButton = nullptr;
@@ -100,42 +87,26 @@ private:
 
 void DeletionTest::init()
 {
-    folder = std::make_unique<testsupport::WorkingFolder>();
-    answerer = std::make_unique<testsupport::ModalAnswerer>();
+    app = std::make_unique<testsupport::MainWindowHarness>();
+    answerer = &app->answerer;
 }
 
 void DeletionTest::cleanup()
 {
-    windows.reset();
-    answerer.reset();
-    folder.reset();
+    app.reset();
     QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
 }
 
 void DeletionTest::startWith(const QList<RowCells> &rows)
 {
-    TicketRegister stored;
-    for (int r = 0; r < rows.size(); ++r)
-        stored.table.setRowCells(r + 1, rows[r]);
-    stored.vars.NextTicketNo = kNextTicketNo;
-    stored.vars.ReceiptFirm = QStringLiteral("Мастерская");
-    QVERIFY(RegisterFile().save(stored.table, stored.vars));
-
-    windows = std::make_unique<ProgramWindows>(clock);
-    form = windows->Form1.get();
-    grid = form->findChild<TicketGrid *>("StringGrid1");
-    deleteButton = form->findChild<QPushButton *>("BitBtn1");
-    QVERIFY(grid && deleteButton);
-    form->show();
-    QApplication::setActiveWindow(form);
-    QVERIFY(QTest::qWaitForWindowActive(form));
-    QCOMPARE(form->vars().RecordCount, rows.size());
-}
-
-void DeletionTest::clickRow(int row, Qt::KeyboardModifiers modifiers)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row - 1, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+    ProgramVariables stored;
+    stored.NextTicketNo = kNextTicketNo;
+    stored.ReceiptFirm = QStringLiteral("Мастерская");
+    QVERIFY(app->start(rows, stored));
+    form = app->form;
+    grid = app->grid;
+    deleteButton = app->control<QPushButton>("BitBtn1");
+    QVERIFY(deleteButton);
 }
 
 // Rows 1 on hold exactly the given tickets, and the row after them is empty.
@@ -333,8 +304,8 @@ void DeletionTest::delInTheSearchBarDeletesNoCharacter()
     clickRow(row);
     // Text with the cursor in the middle, so that an editing Del would remove a character;
     // set quietly, since a change would search and move the grid.
-    QLineEdit *text = control == "Edit1" ? form->findChild<QLineEdit *>("Edit1")
-                                         : form->findChild<QComboBox *>("ComboBox1")->lineEdit();
+    QLineEdit *text = control == "Edit1" ? app->control<QLineEdit>("Edit1")
+                                         : app->control<QComboBox>("ComboBox1")->lineEdit();
     QVERIFY(text);
     const QString before = text->text().isEmpty() ? QStringLiteral("abc") : text->text();
     {
@@ -372,7 +343,7 @@ void DeletionTest::delInTheSearchBarDeletesNoCharacter()
 void DeletionTest::delDeletesTheTicketTheSearchFound()
 {
     startWith(ticketRows(4));
-    auto *search = form->findChild<QLineEdit *>("Edit1");
+    auto *search = app->control<QLineEdit>("Edit1");
     search->setFocus();
     QTest::keyClicks(search, "6");
     QCOMPARE(form->vars().SelectedRow, 3);

@@ -1,11 +1,6 @@
 // The search bar of the main window, used as the person at the counter uses it.
-#include "Clock.h"
-#include "ProgramWindows.h"
-#include "RegisterFile.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
-#include "TicketGrid.h"
-#include "Unit1.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -20,12 +15,6 @@
 using namespace tickets;
 
 namespace {
-
-class FixedClock : public platform::Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2009, 3, 5), QTime(10, 30)); }
-};
 
 // Number, client, phone, model, IMEI, battery, fault, intake date.
 const QList<QStringList> kTickets = {
@@ -42,25 +31,16 @@ const int kImeiItem = 4;
 const int kDateItem = 6;
 const QString kNotFound = QStringLiteral("Не найдено!");
 
-// Types text as key presses; QTest::keyClicks knows Latin-1 only.
-void typeText(QWidget *widget, const QString &text)
+QList<RowCells> ticketRows(const QList<QStringList> &texts)
 {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch), {});
-}
-
-void writeRegister(const QList<QStringList> &rows)
-{
-    TicketTable table;
-    for (int r = 0; r < rows.size(); ++r) {
+    QList<RowCells> rows;
+    for (const QStringList &ticket : texts) {
         RowCells cells;
-        for (int c = 0; c < rows[r].size(); ++c)
-            cells[c] = rows[r][c];
-        table.setRowCells(r + 1, cells);
+        for (int c = 0; c < ticket.size(); ++c)
+            cells[c] = ticket[c];
+        rows << cells;
     }
-    ProgramVariables vars;
-    vars.NextTicketNo = 22;
-    QVERIFY(RegisterFile().save(table, vars));
+    return rows;
 }
 
 } // namespace
@@ -92,13 +72,11 @@ private:
     void startWith(const QList<QStringList> &tickets);
     void chooseField(int item);
     int gridRow() const { return grid->currentTableRow(); }
-    void clickRow(int row, Qt::KeyboardModifiers modifiers = {});
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) { app->clickRow(row, modifiers); }
     void checkAnswered();
 
-    std::unique_ptr<testsupport::WorkingFolder> folder;
-    std::unique_ptr<testsupport::ModalAnswerer> answerer;
-    FixedClock clock;
-    std::unique_ptr<ProgramWindows> windows;
+    std::unique_ptr<testsupport::MainWindowHarness> app;
+    testsupport::ModalAnswerer *answerer = nullptr;
     TForm1 *form = nullptr;
     TicketGrid *grid = nullptr;
     QLineEdit *edit = nullptr;
@@ -107,31 +85,24 @@ private:
 
 void SearchBarTest::init()
 {
-    folder = std::make_unique<testsupport::WorkingFolder>();
-    answerer = std::make_unique<testsupport::ModalAnswerer>();
+    app = std::make_unique<testsupport::MainWindowHarness>();
+    answerer = &app->answerer;
 }
 
 void SearchBarTest::cleanup()
 {
-    windows.reset();
-    answerer.reset();
-    folder.reset();
+    app.reset();
     QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
 }
 
 void SearchBarTest::startWith(const QList<QStringList> &tickets)
 {
-    writeRegister(tickets);
-    windows = std::make_unique<ProgramWindows>(clock);
-    form = windows->Form1.get();
-    grid = form->findChild<TicketGrid *>("StringGrid1");
-    edit = form->findChild<QLineEdit *>("Edit1");
-    fields = form->findChild<QComboBox *>("ComboBox1");
-    QVERIFY(grid && edit && fields);
-    form->show();
-    QApplication::setActiveWindow(form);
-    QVERIFY(QTest::qWaitForWindowActive(form));
-    QCOMPARE(form->vars().RecordCount, tickets.size());
+    QVERIFY(app->start(ticketRows(tickets)));
+    form = app->form;
+    grid = app->grid;
+    edit = app->control<QLineEdit>("Edit1");
+    fields = app->control<QComboBox>("ComboBox1");
+    QVERIFY(edit && fields);
 }
 
 // Picks an item from the field list's popup with the mouse.
@@ -144,12 +115,6 @@ void SearchBarTest::chooseField(int item)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemRect.center());
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(fields->currentIndex(), item);
-}
-
-void SearchBarTest::clickRow(int row, Qt::KeyboardModifiers modifiers)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row - 1, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
 }
 
 void SearchBarTest::checkAnswered()
@@ -188,7 +153,7 @@ void SearchBarTest::typingMovesLetterByLetter()
     QTRY_COMPARE(form->vars().SearchNextRow, 2); // the choice searched with the empty text
     edit->setFocus();
     for (int i = 0; i < typed.size(); ++i) {
-        typeText(edit, typed.mid(i, 1));
+        testsupport::typeText(edit, typed.mid(i, 1));
         QCOMPARE(gridRow(), rows[i]);
         QCOMPARE(grid->selectionBottomRow(), rows[i]);
         QCOMPARE(form->vars().SelectedRow, rows[i]);
@@ -204,11 +169,11 @@ void SearchBarTest::typedTextWithoutMatch()
     startWith(kTickets);
     chooseField(kNameItem);
     edit->setFocus();
-    typeText(edit, "Пет");
+    testsupport::typeText(edit, "Пет");
     QCOMPARE(gridRow(), 2);
     // Upper case typed for a name stored in lower case finds nothing.
     answerer->pressInMessageBox("OK");
-    typeText(edit, "Р");
+    testsupport::typeText(edit, "Р");
     checkAnswered();
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
     const testsupport::SeenBox box = answerer->messageBoxes().first();
@@ -221,7 +186,7 @@ void SearchBarTest::typedTextWithoutMatch()
     QCOMPARE(edit->selectedText(), QStringLiteral("ПетР"));
 
     // The whole text is selected, so the next letter starts a new search text.
-    typeText(edit, "С");
+    testsupport::typeText(edit, "С");
     QCOMPARE(edit->text(), QStringLiteral("С"));
     QCOMPARE(gridRow(), 1);
     QCOMPARE(form->vars().SearchNextRow, 2);
@@ -233,7 +198,7 @@ void SearchBarTest::emptyTextMovesToRowOneEvenInAnEmptyTable()
     startWith({});
     edit->setFocus();
     answerer->pressInMessageBox("OK");
-    typeText(edit, "1");
+    testsupport::typeText(edit, "1");
     checkAnswered();
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
     grid->moveToRow(3);
@@ -253,7 +218,7 @@ void SearchBarTest::clearEmptiesTheText()
     auto *clear = form->findChild<QPushButton *>("Button1");
     QVERIFY(clear);
     edit->setFocus();
-    typeText(edit, "21");
+    testsupport::typeText(edit, "21");
     QCOMPARE(gridRow(), 4);
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(edit->text(), QString());
@@ -278,7 +243,7 @@ void SearchBarTest::nextMatchToTheEndAndPast()
     auto *next = form->findChild<QPushButton *>("Button2");
     chooseField(kNameItem);
     edit->setFocus();
-    typeText(edit, "Петр");
+    testsupport::typeText(edit, "Петр");
     QCOMPARE(gridRow(), 2);
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(gridRow(), 3);
@@ -308,7 +273,7 @@ void SearchBarTest::nextMatchWithEmptyTextWalksEveryRow()
     startWith(kTickets);
     auto *next = form->findChild<QPushButton *>("Button2");
     edit->setFocus();
-    typeText(edit, "1");
+    testsupport::typeText(edit, "1");
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(gridRow(), 1);
     // Down to the two empty rows after the last ticket.
@@ -347,7 +312,7 @@ void SearchBarTest::nextMatchGoesOnBelowTheMatchNotTheClickedRow()
 {
     startWith(kTickets);
     edit->setFocus();
-    typeText(edit, "1");
+    testsupport::typeText(edit, "1");
     QCOMPARE(gridRow(), 1);
     clickRow(4);
     QCOMPARE(form->vars().SelectedRow, 4);
@@ -362,7 +327,7 @@ void SearchBarTest::nextMatchPastTheBoundAfterDeletions()
     startWith(kTickets);
     auto *next = form->findChild<QPushButton *>("Button2");
     edit->setFocus();
-    typeText(edit, "1");
+    testsupport::typeText(edit, "1");
     QTest::keyClick(edit, Qt::Key_Backspace);
     while (form->vars().SearchNextRow <= kTickets.size() + 2)
         QTest::mouseClick(next, Qt::LeftButton);
@@ -389,7 +354,7 @@ void SearchBarTest::choosingAFieldRerunsTheSearch()
     startWith(kTickets);
     chooseField(kPhoneItem);
     edit->setFocus();
-    typeText(edit, "8900");
+    testsupport::typeText(edit, "8900");
     QCOMPARE(gridRow(), 2);
     clickRow(4);
 
@@ -428,7 +393,7 @@ void SearchBarTest::typedFieldNameSearchesThatField()
 {
     startWith(kTickets);
     edit->setFocus();
-    typeText(edit, "21");
+    testsupport::typeText(edit, "21");
     QCOMPARE(gridRow(), 4); // ticket 21
 
     // A typed field name counts as that item, though the list's last choice is still item 0.
@@ -461,7 +426,7 @@ void SearchBarTest::typedFieldNamingNoItemSearchesTicketNumbers()
     chooseField(kNameItem);
     edit->setFocus();
     answerer->pressInMessageBox("OK"); // no name begins with "2"
-    typeText(edit, "2");
+    testsupport::typeText(edit, "2");
     checkAnswered();
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
 
@@ -484,7 +449,7 @@ void SearchBarTest::nameSearchWantsTheWholeName()
     QCOMPARE(picture->toolTip(), QStringLiteral("Искать :)"));
     chooseField(kNameItem);
     edit->setFocus();
-    typeText(edit, "Петров");
+    testsupport::typeText(edit, "Петров");
     QCOMPARE(gridRow(), 2);
 
     // Only the beginning of a name: no move and no message.
@@ -494,7 +459,7 @@ void SearchBarTest::nameSearchWantsTheWholeName()
     QCOMPARE(form->vars().SelectedRow, 4);
 
     // The field list is not consulted: IMEI finds nothing for the name, the picture does.
-    typeText(edit, " Пётр");
+    testsupport::typeText(edit, " Пётр");
     answerer->pressInMessageBox("OK");
     chooseField(kImeiItem);
     QTRY_VERIFY(answerer->allAnswered());
@@ -518,7 +483,7 @@ void SearchBarTest::matchInTheCurrentRowChangesNothing()
     QCOMPARE(gridRow(), 2);
     QCOMPARE(form->vars().SelectedRow, 4);
     edit->setFocus();
-    typeText(edit, "Пет");
+    testsupport::typeText(edit, "Пет");
     QCOMPARE(gridRow(), 2);
     QCOMPARE(grid->selectionBottomRow(), 4);
     QCOMPARE(form->vars().SelectedRow, 4);

@@ -8,12 +8,15 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "TextFormats.h"
+#include "TicketDeletion.h"
+#include "TicketSearch.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit6.h"
 #include "Unit7.h"
 #include "ui_Unit1.h"
 
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -22,11 +25,24 @@ using namespace tickets;
 namespace {
 
 const QString kTimesNewRoman = QStringLiteral("Times New Roman");
+const QString kNotFound = QStringLiteral("Не найдено!");
 const QStringList kSearchFields = {
     QStringLiteral("№ квитанции"),     QStringLiteral("Ф.И.О."), QStringLiteral("№ телефона"),
     QStringLiteral("Модель телефона"), QStringLiteral("IMEI"),   QStringLiteral("№ АКБ"),
     QStringLiteral("Дата приема"),
 };
+
+// The field list's item index: the item whose text the list shows, -1 for a typed text that
+// names no item (the list's current index still names the last item chosen then).
+int fieldListItem(const QComboBox *list)
+{
+    return list->findText(list->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+int searchColumn(const QComboBox *list)
+{
+    return ticketsearch::columnForItem(fieldListItem(list));
+}
 
 } // namespace
 
@@ -91,7 +107,8 @@ void TForm1::connectHandlers()
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(ui->Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, &TForm1::Edit1Change);
+    connect(ui->ComboBox1, &QComboBox::editTextChanged, this, &TForm1::fieldListTextChanged);
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TForm1::fieldListItemChosen);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(ui->N3, &QAction::triggered, this, &TForm1::BitBtn2Click);
@@ -191,11 +208,41 @@ void TForm1::StringGrid1DblClick()
         m_dialogs.Form3->editSelectedTicket();
 }
 
+// --- Search bar ---------------------------------------------------------------------------
+
+// Typing into the field list changes its text; choosing an item changes the text when the
+// item shows another and then reports the choice, and so does leaving the list after typing an
+// item's name. The search runs once for each: a choice that the change of the text has just
+// searched for is not searched again.
+void TForm1::fieldListTextChanged()
+{
+    Edit1Change();
+    m_itemSearchedBeforeChoice = fieldListItem(ui->ComboBox1);
+}
+
+void TForm1::fieldListItemChosen(int item)
+{
+    const bool searched = m_itemSearchedBeforeChoice == item;
+    m_itemSearchedBeforeChoice = -1;
+    if (!searched)
+        Edit1Change();
+}
+
 // --- Commands -----------------------------------------------------------------------------
 
 void TForm1::BitBtn1Click()
 {
-    // Deletes the selected ticket; comes with the deletion command.
+    const int row = vars().SelectedRow;
+    if (!ticketdeletion::holdsTicket(table(), row)) {
+        platform::ShowMessage(QStringLiteral("В данной строчке нет записей"));
+        return;
+    }
+    if (!platform::ConfirmYesCancel(
+            QStringLiteral("Вы действительно хотите удалить данную запись?")))
+        return;
+    // The grid keeps its selection: the selected row now shows the ticket that followed.
+    ticketdeletion::removeTicket(m_register, row);
+    Save();
 }
 
 void TForm1::BitBtn2Click()
@@ -205,22 +252,49 @@ void TForm1::BitBtn2Click()
 
 void TForm1::Edit1Change()
 {
-    // Incremental search; comes with the search bar.
+    m_itemSearchedBeforeChoice = -1;
+    vars().SearchNextRow = 1;
+    const std::optional<int> found = ticketsearch::findFirst(
+        table(), vars().RecordCount, searchColumn(ui->ComboBox1), ui->Edit1->text());
+    if (found) {
+        ui->StringGrid1->moveToRow(*found);
+        vars().SearchNextRow = *found + 1;
+        return;
+    }
+    platform::ShowMessage(kNotFound);
+    // The next character typed starts a new search text.
+    ui->Edit1->selectAll();
 }
 
 void TForm1::Button1Click()
 {
-    // Clears the search text; comes with the search bar.
+    // Emptying a non-empty text is a change: the search then finds row 1.
+    ui->Edit1->clear();
 }
 
 void TForm1::Button2Click()
 {
-    // Next match; comes with the search bar.
+    m_itemSearchedBeforeChoice = -1;
+    const int column = searchColumn(ui->ComboBox1);
+    if (vars().SearchNextRow == 0)
+        vars().SearchNextRow = 1;
+    const std::optional<int> found = ticketsearch::findNext(
+        table(), vars().RecordCount, column, ui->Edit1->text(), vars().SearchNextRow);
+    if (!found) {
+        platform::ShowMessage(kNotFound);
+        return;
+    }
+    ui->StringGrid1->moveToRow(*found);
+    vars().SearchNextRow = *found + 1;
 }
 
 void TForm1::Image1Click()
 {
-    // Name search; comes with the search bar.
+    m_itemSearchedBeforeChoice = -1;
+    const std::optional<int> found
+        = ticketsearch::findClientName(table(), vars().RecordCount, ui->Edit1->text());
+    if (found)
+        ui->StringGrid1->moveToRow(*found);
 }
 
 void TForm1::N6Click()

@@ -77,6 +77,8 @@ protected:
 private:
     void setUpControls();
     void connectHandlers();
+    void fieldListTextChanged();
+    void fieldListItemChosen(int item);
 
     std::unique_ptr<Ui::TForm1> ui;
     const platform::Clock &m_clock;
@@ -84,4 +86,7 @@ private:
     tickets::RegisterFile m_file;
     Dialogs m_dialogs;
     QTimer *Timer1 = nullptr;
+    // The item the field list's text named at the last search, when that search came from a
+    // change of the text: the list may report choosing that item right after.
+    int m_itemSearchedBeforeChoice = -1;
 };

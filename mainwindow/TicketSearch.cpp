@@ -1,0 +1,67 @@
+// Ticket search over the table's cells. A full table is scanned on every keystroke in the
+// search field, so the scans read cells as views and copy nothing.
+#include "TicketSearch.h"
+
+#include <array>
+
+namespace ticketsearch {
+namespace {
+
+using namespace tickets;
+
+// Item 6, "Дата приема", skips the fault column, which cannot be searched.
+constexpr std::array<int, 7> kItemColumns = {
+    colTicketNo, colClientName, colClientPhone, colPhoneModel, colImei, colBatteryNo, colIntakeDate,
+};
+
+// The two empty rows after the last ticket are examined too: only the empty text finds them.
+constexpr int kRowsPastLastTicket = 2;
+
+} // namespace
+
+int columnForItem(int itemIndex)
+{
+    if (itemIndex < 0 || itemIndex >= int(kItemColumns.size()))
+        return colTicketNo;
+    return kItemColumns[itemIndex];
+}
+
+bool beginsWith(QStringView cell, QStringView text)
+{
+    // Compared as equal pieces rather than with startsWith, which is several times slower on
+    // a full table and finds no prefix at all in a null view (an unwritten cell).
+    return cell.size() >= text.size() && cell.first(text.size()) == text;
+}
+
+std::optional<int> findPrefix(const TicketTable &table, int column, QStringView text, int firstRow,
+                              int lastRow)
+{
+    for (int row = qMax(1, firstRow); row <= lastRow; ++row) {
+        if (beginsWith(table.cellView(column, row), text))
+            return row;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> findFirst(const TicketTable &table, int recordCount, int column,
+                             QStringView text)
+{
+    return findPrefix(table, column, text, 1, recordCount + kRowsPastLastTicket);
+}
+
+std::optional<int> findNext(const TicketTable &table, int recordCount, int column, QStringView text,
+                            int nextRow)
+{
+    return findPrefix(table, column, text, nextRow, recordCount + kRowsPastLastTicket);
+}
+
+std::optional<int> findClientName(const TicketTable &table, int recordCount, QStringView text)
+{
+    for (int row = 1; row <= recordCount; ++row) {
+        if (table.cellView(colClientName, row) == text)
+            return row;
+    }
+    return std::nullopt;
+}
+
+} // namespace ticketsearch

@@ -1,0 +1,37 @@
+// Finding tickets in the table for the search bar: which column a field list item searches,
+// the prefix and whole-name matches, and the rows each search walks over.
+#pragma once
+
+#include "TicketTable.h"
+
+#include <QStringView>
+
+#include <optional>
+
+namespace ticketsearch {
+
+// The column searched for an item index of the field list; "none" (-1) and any index without
+// a field of its own search the ticket number.
+int columnForItem(int itemIndex);
+
+// Exact, case-sensitive; the empty text matches every cell, empty cells included.
+bool beginsWith(QStringView cell, QStringView text);
+
+// The first row from firstRow to lastRow (never below row 1) whose cell in column begins with
+// text.
+std::optional<int> findPrefix(const tickets::TicketTable &table, int column, QStringView text,
+                              int firstRow, int lastRow);
+
+// The incremental search: rows 1 to recordCount + 2.
+std::optional<int> findFirst(const tickets::TicketTable &table, int recordCount, int column,
+                             QStringView text);
+
+// "Next match": rows nextRow to recordCount + 2, a nextRow of 0 counting as 1.
+std::optional<int> findNext(const tickets::TicketTable &table, int recordCount, int column,
+                            QStringView text, int nextRow);
+
+// The name search: the first of rows 1 to recordCount whose client name is exactly text.
+std::optional<int> findClientName(const tickets::TicketTable &table, int recordCount,
+                                  QStringView text);
+
+} // namespace ticketsearch

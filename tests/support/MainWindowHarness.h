@@ -3,7 +3,7 @@
 // main window's test program, which links the windows, includes it.
 #pragma once
 
-#include "Clock.h"
+#include "FixedClock.h"
 #include "ProgramWindows.h"
 #include "RegisterFile.h"
 #include "TestSupport.h"
@@ -16,20 +16,6 @@
 #include <memory>
 
 namespace testsupport {
-
-// Thursday 5 March 2009, 10:30.
-class FixedClock : public platform::Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2009, 3, 5), QTime(10, 30)); }
-};
-
-// Types text as key presses; QTest::keyClicks knows Latin-1 only.
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch), {});
-}
 
 class MainWindowHarness
 {

@@ -14,16 +14,14 @@ bool holdsTicket(const TicketTable &table, int row)
 void removeTicket(TicketRegister &reg, int row)
 {
     TicketTable &table = reg.table;
-    table.clearRow(row);
     --reg.vars.RecordCount;
-    // Deleting near the top of a full table moves tens of thousands of rows: move them
-    // quietly and tell the grid once.
+    // The gap closes up to the last ticket after it; the row that held that ticket ends
+    // empty. Near the top of a full table that is tens of thousands of rows: they move
+    // quietly and the grid is told once.
     int r = row;
-    while (holdsTicket(table, r + 1)) {
-        table.setRowsQuietly(r, table.rowCells(r + 1));
-        table.setRowsQuietly(r + 1, RowCells {});
+    while (holdsTicket(table, r + 1))
         ++r;
-    }
+    table.shiftRowsUpQuietly(row, r);
     table.announceRowsChanged(row, r);
 }
 

@@ -1,6 +1,8 @@
 // Ticket table storage and its model interface for the grid.
 #include "TicketTable.h"
 
+#include <algorithm>
+
 namespace tickets {
 
 TicketTable::TicketTable(QObject *parent)
@@ -102,6 +104,16 @@ void TicketTable::setRowsQuietly(int row, const RowCells &cells)
     if (row <= 0 || !isValidRow(row))
         return;
     store(*storedRow(row), cells);
+}
+
+void TicketTable::shiftRowsUpQuietly(int first, int last)
+{
+    if (first <= 0 || last < first || !isValidRow(last))
+        return;
+    storedRow(last); // makes sure every row of the range is stored
+    const auto begin = m_rows.begin() + (first - 1);
+    std::rotate(begin, begin + 1, m_rows.begin() + last);
+    m_rows[std::size_t(last) - 1] = StoredRow {};
 }
 
 void TicketTable::announceRowsChanged(int firstRow, int lastRow)

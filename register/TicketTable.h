@@ -35,6 +35,9 @@ public:
     // Writes many rows at once with a single change notification; for reading the file.
     void setRowsQuietly(int row, const RowCells &cells);
     void announceRowsChanged(int firstRow, int lastRow);
+    // Moves rows first + 1 to last up by one row, all cells together, and empties row last;
+    // quietly, like setRowsQuietly. Row first's old contents are dropped.
+    void shiftRowsUpQuietly(int first, int last);
 
     static bool isValidRow(int row) { return row >= 0 && row < kRowCount; }
 

@@ -194,6 +194,8 @@ private slots:
     void tabOrder();
     void typedIntoDigitFields_data();
     void typedIntoDigitFields();
+    void refusedKeyLeavesSelectionAlone_data();
+    void refusedKeyLeavesSelectionAlone();
     void pastedIntoFields_data();
     void pastedIntoFields();
     void enterChain_data();
@@ -327,6 +329,30 @@ void NewTicketDialogTest::typedIntoDigitFields()
     QTest::keyClick(f->edit(field), Qt::Key_Escape);
     QCOMPARE(f->edit(field)->text(), shown.chopped(1));
     QVERIFY(f->dialog.isVisible());
+}
+
+void NewTicketDialogTest::refusedKeyLeavesSelectionAlone_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("phone, a letter") << 2 << "a";
+    QTest::newRow("phone, a space") << 2 << " ";
+    QTest::newRow("IMEI, a plus") << 5 << "+";
+    QTest::newRow("price, a Cyrillic letter") << 8 << "р";
+}
+
+// A refused key must not reach the field at all: typed over a selection, it would
+// otherwise replace the selected text with nothing.
+void NewTicketDialogTest::refusedKeyLeavesSelectionAlone()
+{
+    QFETCH(int, field);
+    QFETCH(QString, key);
+    f->open();
+    f->type(field, QStringLiteral("8-912"));
+    f->edit(field)->selectAll();
+    typeText(f->edit(field), key);
+    QCOMPARE(f->edit(field)->text(), QStringLiteral("8-912"));
+    QCOMPARE(f->edit(field)->selectedText(), QStringLiteral("8-912"));
 }
 
 void NewTicketDialogTest::pastedIntoFields_data()
@@ -505,6 +531,8 @@ void NewTicketDialogTest::okChecks_data()
         << QList<int> {2} << true << true << "Edit2" << kPhoneMessage;
     QTest::newRow("custom maker before model") << QList<int> {4, 5} << true << true << "Edit3"
                                                << "Введите производителя телефона";
+    QTest::newRow("model before IMEI") << QList<int> {4, 5} << false << false << "Edit4"
+                                       << "Введите модель телефона";
     QTest::newRow("IMEI before custom fault") << QList<int> {5} << false << true << "Edit5"
                                               << "Введите IMEI";
 }

@@ -32,7 +32,7 @@ public:
     void set(const QDate &date, const QTime &time) { m_now = QDateTime(date, time); }
 
 private:
-    QDateTime m_now { QDate(2009, 3, 5), QTime(10, 30, 15) };
+    QDateTime m_now {QDate(2009, 3, 5), QTime(10, 30, 15)};
 };
 
 void typeText(QWidget *widget, const QString &text)
@@ -186,8 +186,7 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
     openNewTicket(byButton);
 
     QCOMPARE(seen,
-             QStringList({ "Новая квитанция", "Квитанция №1", "от 05.03.2009", "Nokia",
-                           "не вкл." }));
+             QStringList({"Новая квитанция", "Квитанция №1", "от 05.03.2009", "Nokia", "не вкл."}));
     QVERIFY(!windows->Form2->isVisible());
     const ProgramVariables &vars = windows->Form1->vars();
     QCOMPARE(vars.RecordCount, 1);
@@ -223,7 +222,7 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
         QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
     });
     openNewTicket(byButton);
-    QCOMPARE(seen, QStringList({ "Квитанция №2", "", "" }));
+    QCOMPARE(seen, QStringList({"Квитанция №2", "", ""}));
     QCOMPARE(vars.RecordCount, 1);
     QCOMPARE(vars.NextTicketNo, 2);
     QCOMPARE(windows->Form1->table().rowCells(2), RowCells {});
@@ -250,7 +249,9 @@ void NewTicketOpeningTest::intakeDateIsTheDateOfOk()
     QCOMPARE(windows->Form1->table().cell(colIntakeDate, 1), QStringLiteral("06.03.2009"));
     const QByteArray file = testsupport::readFile(QStringLiteral("base.dat"));
     QCOMPARE(file.size(), 924);
-    QCOMPARE(file.mid(51 * colIntakeDate, 11), QByteArray("\x0a" "06.03.2009"));
+    QCOMPARE(file.mid(51 * colIntakeDate, 11),
+             QByteArray("\x0a"
+                        "06.03.2009"));
 }
 
 void NewTicketOpeningTest::openingWhileOnScreenOnlyResetsTheDialog()
@@ -270,7 +271,7 @@ void NewTicketOpeningTest::openingWhileOnScreenOnlyResetsTheDialog()
         QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
     });
     openNewTicket(true);
-    QCOMPARE(seen, QStringList({ "", "Квитанция №1", "от 06.03.2009" }));
+    QCOMPARE(seen, QStringList({"", "Квитанция №1", "от 06.03.2009"}));
     QCOMPARE(windows->Form1->vars().TodayText, QStringLiteral("05.03.2009"));
     QVERIFY(!windows->Form2->isVisible());
     QCOMPARE(windows->Form1->vars().RecordCount, 0);

@@ -18,8 +18,6 @@ using newticket::Field;
 
 namespace {
 
-const QString kWindowFamily = platform::kWindowFontFamily;
-
 bool isEnterKey(const QKeyEvent &key)
 {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -63,10 +61,11 @@ void TForm2::setUpControls()
     QPalette red = ui->Label10->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     ui->Label10->setPalette(red);
-    platform::setPixelFont(ui->Label9, kWindowFamily, 19, platform::Bold | platform::Italic);
-    platform::setPixelFont(ui->ComboBox1, kWindowFamily, platform::kWindowFontPixels,
+    platform::setPixelFont(ui->Label9, platform::kWindowFontFamily, 19,
+                           platform::Bold | platform::Italic);
+    platform::setPixelFont(ui->ComboBox1, platform::kWindowFontFamily, platform::kWindowFontPixels,
                            platform::Bold);
-    platform::setPixelFont(ui->ComboBox2, kWindowFamily, platform::kWindowFontPixels,
+    platform::setPixelFont(ui->ComboBox2, platform::kWindowFontFamily, platform::kWindowFontPixels,
                            platform::Bold);
     for (QPushButton *button : {ui->BitBtn1, ui->BitBtn2})
         platform::setPixelFont(button, QStringLiteral("Times New Roman"), 19,

@@ -1,11 +1,306 @@
 // The new-ticket dialog.
 #include "Unit2.h"
 
-TForm2::TForm2(tickets::TicketRegister &reg, tickets::SaveCommand &saver, QWidget *parent)
+#include "DigitField.h"
+#include "Fonts.h"
+#include "MessageBoxes.h"
+#include "Pictures.h"
+#include "TextFormats.h"
+#include "Unit5.h"
+#include "ui_Unit2.h"
+
+#include <QKeyEvent>
+
+#include <limits>
+
+using namespace tickets;
+using newticket::Field;
+
+namespace {
+
+bool isEnterKey(const QKeyEvent &key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// A key whose character the digit fields refuse. Keys without a printable character
+// (Backspace, Delete, the arrows, Tab) and shortcuts such as Ctrl+V keep their usual job:
+// none of them can put a refused character into the field, since whatever they insert
+// passes the field's validator.
+bool isRefusedDigitKey(const QKeyEvent &key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return !text.isEmpty() && text.front().isPrint()
+        && !newticket::isDigitFieldCharacter(text.front());
+}
+
+} // namespace
+
+TForm2::TForm2(TicketRegister &reg, SaveCommand &saver, QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TForm2>())
     , m_register(reg)
     , m_saver(saver)
 {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Новая квитанция"));
+    setUpControls();
+    connectHandlers();
+    FormCreate();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::setUpControls()
+{
+    setFont(platform::windowFont());
+    platform::setPixelFont(ui->Label10, QStringLiteral("Palatino Linotype"), 19,
+                           platform::Bold | platform::Italic);
+    QPalette red = ui->Label10->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    ui->Label10->setPalette(red);
+    platform::setPixelFont(ui->Label9, platform::kWindowFontFamily, 19,
+                           platform::Bold | platform::Italic);
+    platform::setPixelFont(ui->ComboBox1, platform::kWindowFontFamily, platform::kWindowFontPixels,
+                           platform::Bold);
+    platform::setPixelFont(ui->ComboBox2, platform::kWindowFontFamily, platform::kWindowFontPixels,
+                           platform::Bold);
+    for (QPushButton *button : {ui->BitBtn1, ui->BitBtn2})
+        platform::setPixelFont(button, QStringLiteral("Times New Roman"), 19,
+                               platform::Bold | platform::Italic);
+    ui->BitBtn1->setIcon(pictures::load(pictures::kOk));
+    ui->BitBtn2->setIcon(pictures::load(pictures::kCancel));
+    for (QLabel *label :
+         {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
+        label->adjustSize();
+
+    for (QLineEdit *field : {ui->Edit2, ui->Edit5, ui->Edit8})
+        field->setValidator(new newticket::DigitFieldValidator(field));
+
+    m_enterSteps = {
+        {ui->Edit1, Field::ClientName, ui->Edit2},  {ui->Edit2, Field::ClientPhone, ui->ComboBox1},
+        {ui->ComboBox1, std::nullopt, ui->Edit4},   {ui->Edit3, Field::CustomMaker, ui->Edit4},
+        {ui->Edit4, Field::Model, ui->Edit5},       {ui->Edit5, Field::Imei, ui->Edit6},
+        {ui->Edit6, std::nullopt, ui->ComboBox2},   {ui->ComboBox2, std::nullopt, ui->Edit8},
+        {ui->Edit7, Field::CustomFault, ui->Edit8}, {ui->Edit8, std::nullopt, nullptr},
+    };
+    for (const EnterStep &step : m_enterSteps)
+        step.field->installEventFilter(this);
+}
+
+void TForm2::connectHandlers()
+{
+    // Only the user's choice counts as a change: selecting from the program does not.
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Change);
+    connect(ui->ComboBox2, &QComboBox::activated, this, &TForm2::ComboBox2Change);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
+}
+
+void TForm2::setPrintPrompt(TForm5 *prompt)
+{
+    m_printPrompt = prompt;
+    if (prompt)
+        connect(prompt, &TForm5::newTicketDialogCloseRequested, this,
+                [this] { m_promptEndedDialog = true; });
+}
+
+void TForm2::FormCreate()
+{
+    ui->ComboBox1->clear();
+    for (const QString &maker : newticket::manufacturerEntries())
+        ui->ComboBox1->addItem(maker);
+    ui->ComboBox1->setCurrentIndex(0);
+    ui->ComboBox2->clear();
+    for (const newticket::FaultEntry &fault : newticket::faultEntries())
+        ui->ComboBox2->addItem(fault.shown);
+    ui->ComboBox2->setCurrentIndex(0);
+}
+
+void TForm2::prepareForNewTicket(const QDate &today)
+{
+    ui->Label9->setText(QStringLiteral("от ") + platform::DateText(today));
+    ui->Label9->adjustSize();
+    for (QLineEdit *field :
+         {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit4})
+        field->clear();
+    ui->Label10->setText(QStringLiteral("Квитанция №")
+                         + platform::NumberText(qint64(m_register.vars.NextTicketNo)));
+    ui->Label10->adjustSize();
+}
+
+// --- Lists ------------------------------------------------------------------------------------
+
+namespace {
+
+void showCustomFieldFor(const QComboBox *list, QLineEdit *customField)
+{
+    if (list->currentIndex() == newticket::kCustomEntry) {
+        customField->show();
+        customField->setFocus();
+    } else {
+        customField->hide();
+    }
+}
+
+} // namespace
+
+void TForm2::ComboBox1Change()
+{
+    showCustomFieldFor(ui->ComboBox1, ui->Edit3);
+}
+
+void TForm2::ComboBox2Change()
+{
+    showCustomFieldFor(ui->ComboBox2, ui->Edit7);
+}
+
+// --- Keys -------------------------------------------------------------------------------------
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType())
+        return fieldKeyPress(static_cast<QWidget *>(watched), *static_cast<QKeyEvent *>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TForm2::fieldKeyPress(QWidget *field, const QKeyEvent &key)
+{
+    if (!isEnterKey(key))
+        return isDigitField(field) && isRefusedDigitKey(key);
+    for (const EnterStep &step : m_enterSteps) {
+        if (step.field == field) {
+            enterPressed(step);
+            break;
+        }
+    }
+    return true;
+}
+
+void TForm2::enterPressed(const EnterStep &step)
+{
+    if (step.check && fieldWidget(*step.check)->text().isEmpty()) {
+        platform::ShowMessage(newticket::missingMessage(*step.check));
+        return;
+    }
+    if (step.next)
+        step.next->setFocus();
+    else
+        BitBtn1Click();
+}
+
+bool TForm2::isDigitField(const QWidget *field) const
+{
+    return field == ui->Edit2 || field == ui->Edit5 || field == ui->Edit8;
+}
+
+void TForm2::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog has no cancel button: Esc must not close it and lose what was typed.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// --- OK and Cancel ----------------------------------------------------------------------------
+
+QLineEdit *TForm2::fieldWidget(Field field) const
+{
+    switch (field) {
+    case Field::ClientName:
+        return ui->Edit1;
+    case Field::ClientPhone:
+        return ui->Edit2;
+    case Field::CustomMaker:
+        return ui->Edit3;
+    case Field::Model:
+        return ui->Edit4;
+    case Field::Imei:
+        return ui->Edit5;
+    case Field::CustomFault:
+        return ui->Edit7;
+    }
+    return ui->Edit1;
+}
+
+newticket::Entry TForm2::entry() const
+{
+    newticket::Entry entry;
+    entry.clientName = ui->Edit1->text();
+    entry.clientPhone = ui->Edit2->text();
+    entry.makerIndex = ui->ComboBox1->currentIndex();
+    entry.customMaker = ui->Edit3->text();
+    entry.model = ui->Edit4->text();
+    entry.imei = ui->Edit5->text();
+    entry.batteryNo = ui->Edit6->text();
+    entry.faultIndex = ui->ComboBox2->currentIndex();
+    entry.customFault = ui->Edit7->text();
+    entry.estimatedPrice = ui->Edit8->text();
+    entry.phoneHandedOver = ui->CheckBox1->isChecked();
+    entry.batteryHandedOver = ui->CheckBox2->isChecked();
+    entry.chargerHandedOver = ui->CheckBox3->isChecked();
+    return entry;
+}
+
+// The table has no row beyond the last ticket it can hold, and a ticket number past the
+// largest one would turn negative: refuse the ticket rather than lose or misnumber it.
+bool TForm2::refusedForLackOfRoom()
+{
+    const ProgramVariables &vars = m_register.vars;
+    if (vars.RecordCount >= kMaxTickets) {
+        platform::ShowMessage(
+            QStringLiteral("Нет места для новой квитанции: в базе уже %1 квитанции")
+                .arg(kMaxTickets));
+        return true;
+    }
+    if (vars.NextTicketNo == std::numeric_limits<qint32>::max()) {
+        platform::ShowMessage(QStringLiteral("Нет свободного номера для новой квитанции"));
+        return true;
+    }
+    return false;
+}
+
+void TForm2::BitBtn1Click()
+{
+    if (refusedForLackOfRoom())
+        return;
+    const newticket::Entry newTicket = entry();
+    if (const std::optional<Field> missing = newticket::firstMissingField(newTicket)) {
+        QLineEdit *field = fieldWidget(*missing);
+        field->show();
+        field->setFocus();
+        platform::ShowMessage(newticket::missingMessage(*missing));
+        return;
+    }
+
+    ProgramVariables &vars = m_register.vars;
+    const int row = vars.RecordCount + 1;
+    for (const auto &[column, text] :
+         newticket::ticketCells(newTicket, vars.NextTicketNo, vars.TodayText))
+        m_register.table.setCell(column, row, text);
+    ui->Edit3->hide();
+    ++vars.RecordCount;
+    ++vars.NextTicketNo;
+    m_saver.Save();
+    showPrintPrompt();
+}
+
+void TForm2::showPrintPrompt()
+{
+    if (m_printPrompt) {
+        m_promptEndedDialog = false;
+        m_printPrompt->exec();
+        if (!m_promptEndedDialog)
+            return;
+    }
+    done(QDialog::Rejected);
+}
+
+void TForm2::BitBtn2Click()
+{
+    reject();
 }

@@ -10,6 +10,7 @@
 #include "TextFormats.h"
 #include "TicketDeletion.h"
 #include "TicketSearch.h"
+#include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit6.h"
@@ -247,7 +248,14 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
-    // Opens the new-ticket dialog; comes with that dialog.
+    TForm2 *dialog = m_dialogs.Form2;
+    if (!dialog)
+        return;
+    // The dialog's date comes from the clock now, not from TodayText, which the clock's
+    // timer refreshes only every half second.
+    dialog->prepareForNewTicket(m_clock.now().date());
+    if (!dialog->isVisible())
+        dialog->exec();
 }
 
 void TForm1::Edit1Change()

@@ -1,0 +1,137 @@
+// The new ticket's checks and row.
+#include "NewTicketEntry.h"
+
+#include "TextFormats.h"
+
+using namespace tickets;
+
+namespace newticket {
+
+const std::array<QString, kListSize> &manufacturerEntries()
+{
+    static const std::array<QString, kListSize> entries = {
+        QStringLiteral("Nokia"),     QStringLiteral("Siemens"),      QStringLiteral("SonyEricsson"),
+        QStringLiteral("Samsung"),   QStringLiteral("Motorola"),     QStringLiteral("Ericsson"),
+        QStringLiteral("Sony"),      QStringLiteral("Fly"),          QStringLiteral("Sagem"),
+        QStringLiteral("Panasonic"), QStringLiteral("Benq-Siemens"), QStringLiteral("Benq"),
+        QStringLiteral("Philips"),   QStringLiteral("другой"),
+    };
+    return entries;
+}
+
+const std::array<FaultEntry, kListSize> &faultEntries()
+{
+    auto same = [](const QString &text) {
+        return FaultEntry {text, text};
+    };
+    // The list shows one fault with a Ukrainian "є", as it always has; the ticket gets the
+    // Russian spelling.
+    static const std::array<FaultEntry, kListSize> entries = {
+        same(QStringLiteral("не вкл.")),
+        same(QStringLiteral("вода")),
+        same(QStringLiteral("сеть")),
+        same(QStringLiteral("кнопки")),
+        same(QStringLiteral("дисплей")),
+        same(QStringLiteral("шлейф")),
+        same(QStringLiteral("корпус")),
+        same(QStringLiteral("зависает")),
+        FaultEntry {QStringLiteral("выключаєтся"), QStringLiteral("выключается")},
+        same(QStringLiteral("микрофон")),
+        same(QStringLiteral("звук динамика")),
+        same(QStringLiteral("звук при разговоре")),
+        same(QStringLiteral("Не видит SIM")),
+        same(QStringLiteral("другое")),
+    };
+    return entries;
+}
+
+QString missingMessage(Field field)
+{
+    switch (field) {
+    case Field::ClientName:
+        return QStringLiteral("Введите Ф.И.О.");
+    case Field::ClientPhone:
+        return QStringLiteral("Введите номер телефона клиента! Если у клиента нет контактного "
+                              "номера телефона, введите в поле символ \"-\"");
+    case Field::CustomMaker:
+        return QStringLiteral("Введите производителя телефона");
+    case Field::Model:
+        return QStringLiteral("Введите модель телефона");
+    case Field::Imei:
+        return QStringLiteral("Введите IMEI");
+    case Field::CustomFault:
+        return QStringLiteral("Введите неисправность");
+    }
+    return {};
+}
+
+std::optional<Field> firstMissingField(const Entry &entry)
+{
+    if (entry.clientName.isEmpty())
+        return Field::ClientName;
+    if (entry.clientPhone.isEmpty())
+        return Field::ClientPhone;
+    if (entry.makerIndex == kCustomEntry && entry.customMaker.isEmpty())
+        return Field::CustomMaker;
+    if (entry.model.isEmpty())
+        return Field::Model;
+    if (entry.imei.isEmpty())
+        return Field::Imei;
+    if (entry.faultIndex == kCustomEntry && entry.customFault.isEmpty())
+        return Field::CustomFault;
+    return std::nullopt;
+}
+
+namespace {
+
+bool isListEntry(int index)
+{
+    return index >= 0 && index < kCustomEntry;
+}
+
+} // namespace
+
+QString makerText(const Entry &entry)
+{
+    if (entry.makerIndex == kCustomEntry)
+        return entry.customMaker;
+    return isListEntry(entry.makerIndex) ? manufacturerEntries()[entry.makerIndex] : QString();
+}
+
+QString faultText(const Entry &entry)
+{
+    if (entry.faultIndex == kCustomEntry)
+        return entry.customFault;
+    return isListEntry(entry.faultIndex) ? faultEntries()[entry.faultIndex].stored : QString();
+}
+
+QString kitText(bool phone, bool battery, bool charger)
+{
+    QString text;
+    if (phone)
+        text += QStringLiteral("ТА");
+    if (battery)
+        text += QStringLiteral(";АКБ");
+    if (charger)
+        text += QStringLiteral(";Зар");
+    return text;
+}
+
+Cells ticketCells(const Entry &entry, qint32 ticketNo, const QString &intakeDate)
+{
+    return {
+        {colTicketNo, platform::NumberText(qint64(ticketNo))},
+        {colClientName, entry.clientName},
+        {colClientPhone, entry.clientPhone},
+        {colPhoneModel, makerText(entry) + u' ' + entry.model},
+        {colImei, entry.imei},
+        {colBatteryNo, entry.batteryNo},
+        {colFault, faultText(entry)},
+        {colIntakeDate, intakeDate},
+        {colEstimatedPrice, entry.estimatedPrice},
+        {colStatus, QStringLiteral("-")},
+        {colKit, kitText(entry.phoneHandedOver, entry.batteryHandedOver, entry.chargerHandedOver)},
+    };
+}
+
+} // namespace newticket

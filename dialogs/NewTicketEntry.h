@@ -1,0 +1,65 @@
+// What the new-ticket dialog takes in, the checks it makes and the ticket row it writes.
+#pragma once
+
+#include "TicketColumns.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace newticket {
+
+// The list entry ("другой", "другое") whose text comes from the custom field beside the list.
+inline constexpr int kCustomEntry = 13;
+inline constexpr int kListSize = 14;
+
+struct FaultEntry
+{
+    QString shown; // in the list
+    QString stored; // in colFault
+};
+
+const std::array<QString, kListSize> &manufacturerEntries();
+const std::array<FaultEntry, kListSize> &faultEntries();
+
+// The dialog's fields as the user left them.
+struct Entry
+{
+    QString clientName;
+    QString clientPhone;
+    int makerIndex = 0;
+    QString customMaker;
+    QString model;
+    QString imei;
+    QString batteryNo;
+    int faultIndex = 0;
+    QString customFault;
+    QString estimatedPrice;
+    bool phoneHandedOver = true;
+    bool batteryHandedOver = true;
+    bool chargerHandedOver = false;
+};
+
+// The fields that must not be left empty, in the order they are checked.
+enum class Field { ClientName, ClientPhone, CustomMaker, Model, Imei, CustomFault };
+
+// What the user is told to enter when the field is empty.
+QString missingMessage(Field field);
+
+// The first field that stops the ticket, if any. Only a zero-length text counts as empty.
+std::optional<Field> firstMissingField(const Entry &entry);
+
+QString makerText(const Entry &entry);
+QString faultText(const Entry &entry);
+QString kitText(bool phone, bool battery, bool charger);
+
+using Cells = std::vector<std::pair<tickets::Column, QString>>;
+
+// The cells the new ticket's row receives, in the order they are written. The return date,
+// cost, charge and receipt mark are left alone.
+Cells ticketCells(const Entry &entry, qint32 ticketNo, const QString &intakeDate);
+
+} // namespace newticket

@@ -1,0 +1,282 @@
+// Taking a ticket in from the main window: "Новый" and Ctrl+N, the dialog's number and date,
+// the register file written, the print prompt answered.
+#include "TestMain.h"
+#include "TestSupport.h"
+
+#include "Clock.h"
+#include "Cp1251.h"
+#include "ProgramWindows.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <memory>
+
+using namespace tickets;
+using testsupport::ModalAnswerer;
+
+namespace {
+
+class TestClock : public platform::Clock
+{
+public:
+    QDateTime now() const override { return m_now; }
+    void set(const QDate &date, const QTime &time) { m_now = QDateTime(date, time); }
+
+private:
+    QDateTime m_now {QDate(2009, 3, 5), QTime(10, 30, 15)};
+};
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+}
+
+template<class T> T *child(QWidget *window, const QString &name)
+{
+    T *found = window->findChild<T *>(name);
+    if (!found)
+        qWarning("no %s", qPrintable(name));
+    return found;
+}
+
+QString labelText(QWidget *window, const QString &name)
+{
+    return child<QLabel>(window, name)->text();
+}
+
+// One record of the register file as the writer lays it out in a fresh run: each text field a
+// length byte and the code page bytes, zeros after them and in the gap.
+QByteArray expectedRecord(const RowCells &cells, qint32 nextTicketNo)
+{
+    QByteArray record(924, '\0');
+    for (int c = 0; c < kColumnCount; ++c) {
+        const QByteArray bytes = platform::toCp1251(cells[c]);
+        record[51 * c] = char(bytes.size());
+        record.replace(51 * c + 1, bytes.size(), bytes);
+    }
+    qToLittleEndian<qint32>(nextTicketNo, record.data() + 920);
+    return record;
+}
+
+} // namespace
+
+class NewTicketOpeningTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstTicketOfANewRegister_data();
+    void firstTicketOfANewRegister();
+    void intakeDateIsTheDateOfOk();
+    void openingWhileOnScreenOnlyResetsTheDialog();
+
+private:
+    void startProgram(bool withRegisterFile);
+    void openNewTicket(bool byButton);
+    void fill(QWidget *dialog);
+    void answerPromptWithNo();
+
+    std::unique_ptr<testsupport::WorkingFolder> folder;
+    std::unique_ptr<ModalAnswerer> answerer;
+    TestClock clock;
+    std::unique_ptr<ProgramWindows> windows;
+};
+
+void NewTicketOpeningTest::init()
+{
+    folder = std::make_unique<testsupport::WorkingFolder>();
+    answerer = std::make_unique<ModalAnswerer>();
+    clock = TestClock();
+}
+
+void NewTicketOpeningTest::cleanup()
+{
+    if (windows)
+        windows->Form1->hide();
+    windows.reset();
+    QVERIFY2(answerer->unexpected().isEmpty(), qPrintable(answerer->unexpected().join(u'\n')));
+    QVERIFY(answerer->allAnswered());
+    answerer.reset();
+    folder.reset();
+    QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
+}
+
+void NewTicketOpeningTest::startProgram(bool withRegisterFile)
+{
+    if (withRegisterFile)
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), {}));
+    else
+        answerer->pressInMessageBox(QStringLiteral("OK"));
+    windows = std::make_unique<ProgramWindows>(clock);
+    // The tests tick the clock themselves.
+    windows->Form1->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    windows->Form1->Timer1Timer();
+    windows->Form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(windows->Form1.get()));
+}
+
+void NewTicketOpeningTest::openNewTicket(bool byButton)
+{
+    // The offscreen platform has no window manager to give the main window back its
+    // activation when a dialog closes.
+    windows->Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(windows->Form1.get()));
+    if (byButton)
+        QTest::mouseClick(child<QPushButton>(windows->Form1.get(), QStringLiteral("BitBtn2")),
+                          Qt::LeftButton);
+    else
+        QTest::keyClick(windows->Form1.get(), Qt::Key_N, Qt::ControlModifier);
+}
+
+void NewTicketOpeningTest::fill(QWidget *dialog)
+{
+    typeText(child<QLineEdit>(dialog, QStringLiteral("Edit1")), QStringLiteral("Петров П.П."));
+    typeText(child<QLineEdit>(dialog, QStringLiteral("Edit2")), QStringLiteral("+7 912-55"));
+    typeText(child<QLineEdit>(dialog, QStringLiteral("Edit4")), QStringLiteral("E71"));
+    typeText(child<QLineEdit>(dialog, QStringLiteral("Edit5")), QStringLiteral("3590 01"));
+    typeText(child<QLineEdit>(dialog, QStringLiteral("Edit8")), QStringLiteral("1200р"));
+}
+
+void NewTicketOpeningTest::answerPromptWithNo()
+{
+    answerer->handleWith([this](QWidget *window) {
+        if (window != windows->Form5) {
+            QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+            return;
+        }
+        ModalAnswerer::clickLater(child<QPushButton>(window, QStringLiteral("BitBtn2")));
+    });
+}
+
+void NewTicketOpeningTest::firstTicketOfANewRegister_data()
+{
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("Новый") << true;
+    QTest::newRow("Ctrl+N") << false;
+}
+
+void NewTicketOpeningTest::firstTicketOfANewRegister()
+{
+    QFETCH(bool, byButton);
+    startProgram(false);
+
+    QStringList seen;
+    answerer->handleWith([&](QWidget *dialog) {
+        seen << dialog->windowTitle() << labelText(dialog, QStringLiteral("Label10"))
+             << labelText(dialog, QStringLiteral("Label9"))
+             << child<QComboBox>(dialog, QStringLiteral("ComboBox1"))->currentText()
+             << child<QComboBox>(dialog, QStringLiteral("ComboBox2"))->currentText();
+        fill(dialog);
+        ModalAnswerer::clickLater(child<QPushButton>(dialog, QStringLiteral("BitBtn1")));
+    });
+    answerPromptWithNo();
+    openNewTicket(byButton);
+
+    QCOMPARE(seen,
+             QStringList({"Новая квитанция", "Квитанция №1", "от 05.03.2009", "Nokia", "не вкл."}));
+    QVERIFY(!windows->Form2->isVisible());
+    const ProgramVariables &vars = windows->Form1->vars();
+    QCOMPARE(vars.RecordCount, 1);
+    QCOMPARE(vars.NextTicketNo, 2);
+
+    RowCells row;
+    row[colTicketNo] = QStringLiteral("1");
+    row[colClientName] = QStringLiteral("Петров П.П.");
+    row[colClientPhone] = QStringLiteral("7912-55");
+    row[colPhoneModel] = QStringLiteral("Nokia E71");
+    row[colImei] = QStringLiteral("359001");
+    row[colFault] = QStringLiteral("не вкл.");
+    row[colIntakeDate] = QStringLiteral("05.03.2009");
+    row[colEstimatedPrice] = QStringLiteral("1200");
+    row[colStatus] = QStringLiteral("-");
+    row[colKit] = QStringLiteral("ТА;АКБ");
+    // Written before the prompt; the prompt's "-" waits for the next save.
+    const QByteArray file = testsupport::readFile(QStringLiteral("base.dat"));
+    QCOMPARE(file, expectedRecord(row, 2));
+    row[colReceiptMark] = QStringLiteral("-");
+    QCOMPARE(windows->Form1->table().rowCells(1), row);
+
+    // The next opening: the next number, the fields empty. The close box changes nothing.
+    // (The answerer must see the dialog gone before it shows again, or it takes it for the
+    // window it has already answered.)
+    QTest::qWait(50);
+    seen.clear();
+    answerer->handleWith([&](QWidget *dialog) {
+        seen << labelText(dialog, QStringLiteral("Label10"))
+             << child<QLineEdit>(dialog, QStringLiteral("Edit1"))->text()
+             << child<QLineEdit>(dialog, QStringLiteral("Edit5"))->text();
+        typeText(child<QLineEdit>(dialog, QStringLiteral("Edit1")), QStringLiteral("Сидоров"));
+        QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
+    });
+    openNewTicket(byButton);
+    QCOMPARE(seen, QStringList({"Квитанция №2", "", ""}));
+    QCOMPARE(vars.RecordCount, 1);
+    QCOMPARE(vars.NextTicketNo, 2);
+    QCOMPARE(windows->Form1->table().rowCells(2), RowCells {});
+    QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), file);
+}
+
+void NewTicketOpeningTest::intakeDateIsTheDateOfOk()
+{
+    clock.set(QDate(2009, 3, 5), QTime(23, 59, 59));
+    startProgram(true);
+
+    QString dateLine;
+    answerer->handleWith([&](QWidget *dialog) {
+        dateLine = labelText(dialog, QStringLiteral("Label9"));
+        fill(dialog);
+        clock.set(QDate(2009, 3, 6), QTime(0, 0, 1));
+        windows->Form1->Timer1Timer();
+        ModalAnswerer::clickLater(child<QPushButton>(dialog, QStringLiteral("BitBtn1")));
+    });
+    answerPromptWithNo();
+    openNewTicket(false);
+
+    QCOMPARE(dateLine, QStringLiteral("от 05.03.2009"));
+    QCOMPARE(windows->Form1->table().cell(colIntakeDate, 1), QStringLiteral("06.03.2009"));
+    const QByteArray file = testsupport::readFile(QStringLiteral("base.dat"));
+    QCOMPARE(file.size(), 924);
+    QCOMPARE(file.mid(51 * colIntakeDate, 11),
+             QByteArray("\x0a"
+                        "06.03.2009"));
+}
+
+void NewTicketOpeningTest::openingWhileOnScreenOnlyResetsTheDialog()
+{
+    startProgram(true);
+    // The clock has passed midnight, but its timer has not ticked yet: the dialog's date
+    // comes from the clock itself.
+    clock.set(QDate(2009, 3, 6), QTime(0, 0, 0));
+
+    QStringList seen;
+    answerer->handleWith([&](QWidget *dialog) {
+        auto *name = child<QLineEdit>(dialog, QStringLiteral("Edit1"));
+        typeText(name, QStringLiteral("Петров"));
+        windows->Form1->BitBtn2Click(); // must come back at once, without a second modal loop
+        seen << name->text() << labelText(dialog, QStringLiteral("Label10"))
+             << labelText(dialog, QStringLiteral("Label9"));
+        QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
+    });
+    openNewTicket(true);
+    QCOMPARE(seen, QStringList({"", "Квитанция №1", "от 06.03.2009"}));
+    QCOMPARE(windows->Form1->vars().TodayText, QStringLiteral("05.03.2009"));
+    QVERIFY(!windows->Form2->isVisible());
+    QCOMPARE(windows->Form1->vars().RecordCount, 0);
+    QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), QByteArray());
+}
+
+TOLVIK_TEST_CLASS(NewTicketOpeningTest)
+#include "test_NewTicketOpening.moc"

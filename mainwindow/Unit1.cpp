@@ -231,8 +231,8 @@ void TForm1::N6Click()
             QStringLiteral("Вы действительно хотите напечатать квитанцию для данной записи?")))
         return;
     // The receipt fonts live on the print prompt's hidden labels.
-    const receipts::ReceiptFonts fonts = m_dialogs.Form5 ? m_dialogs.Form5->receiptFonts()
-                                                         : receipts::standardReceiptFonts();
+    const receipts::ReceiptFonts fonts
+        = m_dialogs.Form5 ? m_dialogs.Form5->receiptFonts() : receipts::standardReceiptFonts();
     receipts::printReceiptShowingFailure(m_register, row, kit, fonts, m_printDialog, this);
 }
 

@@ -21,6 +21,7 @@ public:
 
     Outcome outcome = Outcome::Chosen;
     FixedMetricSurface::Failure failure = FixedMetricSurface::Failure::None;
+    int pageHeight = kHeight;
 
     Choice run(QWidget *parent) override
     {
@@ -28,7 +29,7 @@ public:
         lastParent = parent;
         if (outcome != Outcome::Chosen)
             return {outcome, nullptr};
-        surfaces.push_back(std::make_unique<FixedMetricSurface>(kWidth, kHeight, failure));
+        surfaces.push_back(std::make_unique<FixedMetricSurface>(kWidth, pageHeight, failure));
         return {outcome, std::make_unique<Forwarding>(*surfaces.back())};
     }
 

@@ -15,13 +15,11 @@ namespace {
 constexpr QAbstractPrintDialog::PrintDialogOptions kReceiptDialogOptions
     = QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies;
 
-// The system's default printer at the printer's own resolution, so that the receipt fonts keep
-// their point sizes, and with no margin beyond the printer's unprintable border.
+// The system's default printer at the printer's own resolution. The dialog gives it the
+// printer's page with the printer's unprintable border as its only margin.
 std::unique_ptr<QPrinter> defaultPrinter()
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setPageMargins(printer->pageLayout().minimumMargins(), printer->pageLayout().units());
-    return printer;
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
 }
 
 } // namespace

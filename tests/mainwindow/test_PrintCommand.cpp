@@ -51,14 +51,6 @@ void writeRegister()
     QVERIFY(RegisterFile().save(table, vars));
 }
 
-QStringList textsOf(const FixedMetricSurface &surface)
-{
-    QStringList texts;
-    for (const FixedMetricSurface::Drawn &d : surface.drawn)
-        texts << d.text;
-    return texts;
-}
-
 } // namespace
 
 class PrintCommandTest : public QObject
@@ -197,7 +189,7 @@ void PrintCommandTest::printsTheSelectedTicket()
     QCOMPARE(dialog.lastParent, m_windows->Form1.get());
     const FixedMetricSurface &surface = *dialog.surfaces.at(0);
     QCOMPARE(surface.documentName, QStringLiteral("Квитанция №7"));
-    const QStringList texts = textsOf(surface);
+    const QStringList texts = surface.texts();
     QCOMPARE(texts.at(0), QString(32, u' ') + QStringLiteral("Квитанция №7"));
     QCOMPARE(texts.at(1), QStringLiteral(" от 04.03.2009г."));
     QCOMPARE(texts.at(2), QString(53, u' ') + QStringLiteral("Мастер Петров"));

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -71,6 +72,15 @@ public:
         return m_failure != Failure::AtEnd;
     }
     void abortJob() override { aborted = true; }
+
+    // The texts drawn, in order.
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const Drawn &d : drawn)
+            all << d.text;
+        return all;
+    }
 
     // Lets a test change the page after the job began; the channel must not notice.
     void resize(int width, int height)

@@ -29,14 +29,6 @@ void addTicket(TicketRegister &reg, const QString &number, const QString &kit)
     reg.table.setCell(colKit, row, kit);
 }
 
-QStringList textsOf(const FixedMetricSurface &surface)
-{
-    QStringList texts;
-    for (const FixedMetricSurface::Drawn &d : surface.drawn)
-        texts << d.text;
-    return texts;
-}
-
 } // namespace
 
 class PrintPromptTest : public QObject
@@ -91,7 +83,7 @@ void PrintPromptTest::yesPrintsTheNewestTicketAndCloses()
     QCOMPARE(m_dialog.lastParent, m_prompt.get());
     const FixedMetricSurface &surface = *m_dialog.surfaces.at(0);
     QCOMPARE(surface.documentName, QStringLiteral("Квитанция №2"));
-    const QStringList texts = textsOf(surface);
+    const QStringList texts = surface.texts();
     QVERIFY(texts.contains(QString(32, u' ') + QStringLiteral("Квитанция №2")));
     QVERIFY(texts.contains(QStringLiteral("Клиент 2")));
     QVERIFY(texts.contains(QStringLiteral("аккумулятор; ")));

@@ -210,10 +210,7 @@ void PrinterTextChannelTest::failingPrinterEndsTheJob()
     QVERIFY(failed);
     QVERIFY(!channel.isOpen());
     QCOMPARE(surface.aborted, aborted);
-    QStringList texts;
-    for (const FixedMetricSurface::Drawn &d : surface.drawn)
-        texts << d.text;
-    QCOMPARE(texts, drawnTexts);
+    QCOMPARE(surface.texts(), drawnTexts);
 }
 
 TOLVIK_TEST_CLASS(PrinterTextChannelTest)

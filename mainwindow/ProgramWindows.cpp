@@ -1,6 +1,8 @@
 // Start-up order of the windows.
 #include "ProgramWindows.h"
 
+#include "SystemPrintDialog.h"
+
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -11,6 +13,7 @@
 
 ProgramWindows::ProgramWindows(const platform::Clock &clock)
     : Form1(std::make_unique<TForm1>(clock))
+    , m_systemPrintDialog(std::make_unique<receipts::SystemPrintDialog>())
 {
     tickets::TicketRegister &reg = Form1->ticketRegister();
     Form2 = new TForm2(reg, *Form1, Form1.get());
@@ -21,6 +24,13 @@ ProgramWindows::ProgramWindows(const platform::Clock &clock)
     Form7 = new TForm7(reg, *Form1, Form1.get());
     Form2->setPrintPrompt(Form5);
     Form1->setDialogs({Form2, Form3, Form4, Form5, AboutBox, Form7});
+    setPrintDialog(*m_systemPrintDialog);
+}
+
+void ProgramWindows::setPrintDialog(receipts::ReceiptPrintDialog &dialog)
+{
+    Form1->setPrintDialog(&dialog);
+    Form5->setPrintDialog(&dialog);
 }
 
 ProgramWindows::~ProgramWindows() = default;

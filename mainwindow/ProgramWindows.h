@@ -13,6 +13,10 @@ class TForm4;
 class TForm5;
 class TForm7;
 class TAboutBox;
+namespace receipts {
+class ReceiptPrintDialog;
+class SystemPrintDialog;
+} // namespace receipts
 
 class ProgramWindows
 {
@@ -22,6 +26,10 @@ public:
     explicit ProgramWindows(const platform::Clock &clock);
     ~ProgramWindows();
 
+    // Both receipt entry points, the print prompt and the menu command, print through the
+    // same dialog and so onto the same current printer; the system print dialog unless set.
+    void setPrintDialog(receipts::ReceiptPrintDialog &dialog);
+
     std::unique_ptr<TForm1> Form1;
     TForm2 *Form2 = nullptr;
     TForm3 *Form3 = nullptr;
@@ -29,4 +37,7 @@ public:
     TForm5 *Form5 = nullptr;
     TAboutBox *AboutBox = nullptr;
     TForm7 *Form7 = nullptr;
+
+private:
+    std::unique_ptr<receipts::SystemPrintDialog> m_systemPrintDialog;
 };

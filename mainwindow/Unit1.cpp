@@ -4,15 +4,18 @@
 #include "Clock.h"
 #include "Fonts.h"
 #include "IntegerText.h"
+#include "KitScan.h"
 #include "MenuShortcutsFirst.h"
 #include "MessageBoxes.h"
 #include "Pictures.h"
+#include "Receipt.h"
 #include "TextFormats.h"
 #include "TicketDeletion.h"
 #include "TicketSearch.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
 #include "ui_Unit1.h"
@@ -307,7 +310,19 @@ void TForm1::Image1Click()
 
 void TForm1::N6Click()
 {
-    // Prints the selected ticket's receipt; comes with receipt printing.
+    const int row = vars().SelectedRow;
+    const receipts::KitFlags kit = receipts::scanKit(table().cellView(colKit, row));
+    if (table().cellView(colTicketNo, row).isEmpty()) {
+        platform::ShowMessage(QStringLiteral("Данное поле пустое!"));
+        return;
+    }
+    if (!platform::ConfirmYesCancel(
+            QStringLiteral("Вы действительно хотите напечатать квитанцию для данной записи?")))
+        return;
+    // The receipt fonts live on the print prompt's hidden labels.
+    const receipts::ReceiptFonts fonts
+        = m_dialogs.Form5 ? m_dialogs.Form5->receiptFonts() : receipts::standardReceiptFonts();
+    receipts::printReceiptShowingFailure(m_register, row, kit, fonts, m_printDialog, this);
 }
 
 void TForm1::N8Click()

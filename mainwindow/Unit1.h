@@ -16,6 +16,9 @@ class TForm1;
 namespace platform {
 class Clock;
 }
+namespace receipts {
+class ReceiptPrintDialog;
+}
 class QTimer;
 class TForm2;
 class TForm3;
@@ -43,6 +46,8 @@ public:
         TForm7 *Form7 = nullptr;
     };
     void setDialogs(const Dialogs &dialogs);
+    // The print dialog of the menu command "Печать", shared with the print prompt.
+    void setPrintDialog(receipts::ReceiptPrintDialog *dialog) { m_printDialog = dialog; }
 
     tickets::TicketRegister &ticketRegister() { return m_register; }
     tickets::TicketTable &table() { return m_register.table; }
@@ -85,6 +90,7 @@ private:
     tickets::TicketRegister m_register;
     tickets::RegisterFile m_file;
     Dialogs m_dialogs;
+    receipts::ReceiptPrintDialog *m_printDialog = nullptr;
     QTimer *Timer1 = nullptr;
     // The item the field list's text named at the last search, when that search came from a
     // change of the text: the list may report choosing that item right after.

@@ -2,7 +2,9 @@
 #include "Unit5.h"
 
 #include "Fonts.h"
+#include "KitScan.h"
 #include "Pictures.h"
+#include "Receipt.h"
 #include "ui_Unit5.h"
 
 #include <QShowEvent>
@@ -12,15 +14,8 @@ using namespace tickets;
 namespace {
 
 const QString kTimesNewRoman = QStringLiteral("Times New Roman");
-
-QFont pointFont(int points, unsigned style)
-{
-    QFont font(kTimesNewRoman);
-    font.setPointSize(points);
-    font.setBold(style & platform::Bold);
-    font.setItalic(style & platform::Italic);
-    return font;
-}
+constexpr int kQuestionPixels = 32;
+constexpr int kButtonPixels = 21;
 
 } // namespace
 
@@ -31,10 +26,11 @@ TForm5::TForm5(TicketRegister &reg, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form5"));
-    setFont(platform::pixelFont(QStringLiteral("MS Sans Serif"), 11));
-    ui->Label1->setFont(pointFont(24, platform::Bold | platform::Italic));
-    ui->BitBtn1->setFont(pointFont(16, platform::Bold | platform::Italic));
-    ui->BitBtn2->setFont(pointFont(16, platform::Bold | platform::Italic));
+    setFont(platform::windowFont());
+    const unsigned boldItalic = platform::Bold | platform::Italic;
+    platform::setPixelFont(ui->Label1, kTimesNewRoman, kQuestionPixels, boldItalic);
+    platform::setPixelFont(ui->BitBtn1, kTimesNewRoman, kButtonPixels, boldItalic);
+    platform::setPixelFont(ui->BitBtn2, kTimesNewRoman, kButtonPixels, boldItalic);
     ui->BitBtn1->setIcon(pictures::load(pictures::kOk));
     ui->BitBtn2->setIcon(pictures::load(pictures::kCancel));
     ui->Image1->setPixmap(
@@ -42,11 +38,12 @@ TForm5::TForm5(TicketRegister &reg, QWidget *parent)
             .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     // The receipt fonts, in points, so that they keep their size on any printer.
-    ui->Label2->setFont(pointFont(20, platform::Bold));
-    ui->Label3->setFont(pointFont(16, platform::Italic));
-    ui->Label4->setFont(pointFont(14, platform::Italic));
-    ui->Label5->setFont(pointFont(12, platform::Bold));
-    ui->Label6->setFont(pointFont(12, platform::Italic));
+    const receipts::ReceiptFonts fonts = receipts::standardReceiptFonts();
+    ui->Label2->setFont(fonts.title);
+    ui->Label3->setFont(fonts.date);
+    ui->Label4->setFont(fonts.header);
+    ui->Label5->setFont(fonts.caption);
+    ui->Label6->setFont(fonts.value);
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm5::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm5::BitBtn2Click);
@@ -70,11 +67,20 @@ QFont TForm5::receiptFont(int labelNumber) const
     }
 }
 
+receipts::ReceiptFonts TForm5::receiptFonts() const
+{
+    return {ui->Label2->font(), ui->Label3->font(), ui->Label4->font(), ui->Label5->font(),
+            ui->Label6->font()};
+}
+
 void TForm5::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    // "Да" is first in the tab order and has the focus every time the prompt opens.
+    ui->BitBtn1->setFocus();
+    FormShow();
 }
 
 void TForm5::FormShow()
@@ -84,7 +90,11 @@ void TForm5::FormShow()
 
 void TForm5::BitBtn1Click()
 {
-    // Prints the receipt of the newest ticket; comes with receipt printing.
+    const int row = m_register.vars.RecordCount;
+    const receipts::KitFlags kit = receipts::scanKit(m_register.table.cellView(colKit, row));
+    if (receipts::printReceiptShowingFailure(m_register, row, kit, receiptFonts(), m_printDialog,
+                                             this))
+        close();
 }
 
 void TForm5::BitBtn2Click()

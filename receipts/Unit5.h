@@ -1,6 +1,7 @@
 // The print prompt shown after a new ticket: print its receipt, or mark it as not printed.
 #pragma once
 
+#include "ReceiptFonts.h"
 #include "TicketRegister.h"
 
 #include <QDialog>
@@ -9,6 +10,9 @@
 
 namespace Ui {
 class TForm5;
+}
+namespace receipts {
+class ReceiptPrintDialog;
 }
 
 class TForm5 : public QDialog
@@ -20,6 +24,11 @@ public:
 
     // The fonts of the five hidden labels that carry the receipt fonts.
     QFont receiptFont(int labelNumber) const;
+    receipts::ReceiptFonts receiptFonts() const;
+
+    // The print dialog "Да" runs; the main window's menu command shares it, and with it the
+    // current printer.
+    void setPrintDialog(receipts::ReceiptPrintDialog *dialog) { m_printDialog = dialog; }
 
 public slots:
     void FormShow();
@@ -37,4 +46,5 @@ protected:
 private:
     std::unique_ptr<Ui::TForm5> ui;
     tickets::TicketRegister &m_register;
+    receipts::ReceiptPrintDialog *m_printDialog = nullptr;
 };

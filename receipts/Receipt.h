@@ -1,0 +1,42 @@
+// The intake receipt of one ticket: its runs and lines on the printer text channel, and
+// printing it on the printer the user picks.
+#pragma once
+
+#include "KitScan.h"
+#include "ReceiptFonts.h"
+#include "TicketRegister.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace receipts {
+
+class PrinterTextChannel;
+class ReceiptPrintDialog;
+
+inline constexpr char16_t kPrintFailureMessage[]
+    = u"Ошибка при печати! Проверте подключение Вашего принтера";
+
+// The print job's name: "Квитанция №" and the ticket number.
+QString receiptDocumentName(const tickets::TicketTable &table, int row);
+
+// Opens the channel, writes the receipt of the row and closes the channel. Throws
+// PrinterFailure when the printer fails.
+void writeReceipt(PrinterTextChannel &channel, const tickets::TicketRegister &reg, int row,
+                  const KitFlags &kit, const ReceiptFonts &fonts);
+
+enum class PrintResult { Printed, Cancelled, Failed };
+
+// Runs the print dialog, prints the receipt of the row on the chosen printer and then marks the
+// row "+". A cancelled dialog or a failure changes nothing.
+PrintResult printReceipt(tickets::TicketRegister &reg, int row, const KitFlags &kit,
+                         const ReceiptFonts &fonts, ReceiptPrintDialog &dialog, QWidget *parent);
+
+// printReceipt as both entry points use it: a failure is shown to the user, and a window with
+// no print dialog given counts as a computer with no printer. True when the receipt was printed.
+bool printReceiptShowingFailure(tickets::TicketRegister &reg, int row, const KitFlags &kit,
+                                const ReceiptFonts &fonts, ReceiptPrintDialog *dialog,
+                                QWidget *parent);
+
+} // namespace receipts

@@ -1,0 +1,215 @@
+// The menu command "Печать" of the main window, used as the person at the counter uses it.
+#include "../receipts/AnsweringPrintDialog.h"
+#include "Clock.h"
+#include "ProgramWindows.h"
+#include "Receipt.h"
+#include "RegisterFile.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "TicketGrid.h"
+#include "Unit1.h"
+#include "Unit5.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace tickets;
+using testsupport::AnsweringPrintDialog;
+using testsupport::FixedMetricSurface;
+
+namespace {
+
+class FixedClock final : public platform::Clock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2009, 3, 5), QTime(10, 30, 0)); }
+};
+
+const QString kConfirmation
+    = QStringLiteral("Вы действительно хотите напечатать квитанцию для данной записи?");
+const QString kEmpty = QStringLiteral("Данное поле пустое!");
+const QString kFailure = QString::fromUtf16(receipts::kPrintFailureMessage);
+
+// Two tickets in base.dat, the second one marked "-" at its print prompt.
+void writeRegister()
+{
+    TicketTable table;
+    ProgramVariables vars;
+    const QStringList numbers = {QStringLiteral("7"), QStringLiteral("8")};
+    for (int row = 1; row <= 2; ++row) {
+        table.setCell(colTicketNo, row, numbers.at(row - 1));
+        table.setCell(colClientName, row, QStringLiteral("Клиент %1").arg(row));
+        table.setCell(colIntakeDate, row, QStringLiteral("04.03.2009"));
+        table.setCell(colStatus, row, QStringLiteral("-"));
+    }
+    table.setCell(colKit, 1, QStringLiteral("Т;"));
+    table.setCell(colKit, 2, QStringLiteral("К;З;"));
+    table.setCell(colReceiptMark, 2, QStringLiteral("-"));
+    vars.RecordCount = 2;
+    vars.NextTicketNo = 9;
+    vars.ReceiptMaster = QStringLiteral("Мастер Петров");
+    QVERIFY(RegisterFile().save(table, vars));
+}
+
+} // namespace
+
+class PrintCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rowWithoutTicketNumberIsRefused();
+    void cancelledConfirmationDoesNothing();
+    void noPrinterSetUpShowsTheFailure();
+    void printsTheSelectedTicket();
+
+private:
+    void selectRow(int row);
+    void pressCtrlP();
+
+    FixedClock m_clock;
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
+    std::unique_ptr<ProgramWindows> m_windows;
+    QByteArray m_fileBefore;
+};
+
+void PrintCommandTest::initTestCase()
+{
+    // No printing service answers here, so this computer has no printer set up.
+    qputenv("CUPS_SERVER", QByteArrayLiteral("/nonexistent/tolvik-tests/cups.sock"));
+}
+
+void PrintCommandTest::init()
+{
+    m_folder = std::make_unique<testsupport::WorkingFolder>();
+    writeRegister();
+    m_fileBefore = testsupport::readFile(QStringLiteral("base.dat"));
+    m_windows = std::make_unique<ProgramWindows>(m_clock);
+    m_windows->Form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->Form1.get()));
+    QCOMPARE(m_windows->Form1->vars().RecordCount, 2);
+}
+
+void PrintCommandTest::cleanup()
+{
+    // The command never writes the register file.
+    QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), m_fileBefore);
+    m_windows.reset();
+    m_folder.reset();
+    QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
+}
+
+void PrintCommandTest::selectRow(int row)
+{
+    auto *grid = m_windows->Form1->findChild<TicketGrid *>(QStringLiteral("StringGrid1"));
+    const QModelIndex index = grid->model()->index(row - 1, 1);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    QCOMPARE(m_windows->Form1->vars().SelectedRow, row);
+}
+
+void PrintCommandTest::pressCtrlP()
+{
+    QTest::keyClick(m_windows->Form1.get(), Qt::Key_P, Qt::ControlModifier);
+}
+
+void PrintCommandTest::rowWithoutTicketNumberIsRefused()
+{
+    AnsweringPrintDialog dialog;
+    m_windows->setPrintDialog(dialog);
+    selectRow(3);
+    testsupport::ModalAnswerer answerer;
+    answerer.pressInMessageBox(QStringLiteral("OK"));
+    pressCtrlP();
+    QTRY_VERIFY(answerer.allAnswered());
+    QTest::qWait(50);
+
+    QCOMPARE(answerer.messageTexts(), QStringList {kEmpty});
+    QCOMPARE(answerer.messageBoxes().at(0).title, QStringLiteral("Tolvik"));
+    QCOMPARE(answerer.unexpected(), QStringList());
+    QCOMPARE(dialog.runs, 0);
+    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 3), QString());
+}
+
+void PrintCommandTest::cancelledConfirmationDoesNothing()
+{
+    AnsweringPrintDialog dialog;
+    m_windows->setPrintDialog(dialog);
+    selectRow(2);
+    testsupport::ModalAnswerer answerer;
+    answerer.pressInMessageBox(QStringLiteral("Cancel"));
+    pressCtrlP();
+    QTRY_VERIFY(answerer.allAnswered());
+    QTest::qWait(50);
+
+    QCOMPARE(answerer.unexpected(), QStringList());
+    QCOMPARE(answerer.messageBoxes().size(), 1);
+    const testsupport::SeenBox &box = answerer.messageBoxes().at(0);
+    QCOMPARE(box.text, kConfirmation);
+    QCOMPARE(box.title, QStringLiteral("Confirm"));
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(box.defaultButton, QStringLiteral("&Yes"));
+    QCOMPARE(dialog.runs, 0);
+    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
+}
+
+// With the program's own print dialog: it is not shown, only the failure.
+void PrintCommandTest::noPrinterSetUpShowsTheFailure()
+{
+    selectRow(1);
+    testsupport::ModalAnswerer answerer;
+    answerer.pressInMessageBox(QStringLiteral("&Yes"));
+    answerer.pressInMessageBox(QStringLiteral("OK"));
+    pressCtrlP();
+    QTRY_VERIFY(answerer.allAnswered());
+    QTest::qWait(50);
+
+    QCOMPARE(answerer.messageTexts(), (QStringList {kConfirmation, kFailure}));
+    QCOMPARE(answerer.messageBoxes().at(1).title, QStringLiteral("Tolvik"));
+    QCOMPARE(answerer.unexpected(), QStringList());
+    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 1), QString());
+}
+
+void PrintCommandTest::printsTheSelectedTicket()
+{
+    AnsweringPrintDialog dialog;
+    m_windows->setPrintDialog(dialog);
+    selectRow(2);
+    selectRow(1);
+    testsupport::ModalAnswerer answerer;
+    answerer.pressInMessageBox(QStringLiteral("&Yes"));
+    pressCtrlP();
+    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_COMPARE(dialog.runs, 1);
+
+    QCOMPARE(answerer.unexpected(), QStringList());
+    QCOMPARE(dialog.lastParent, m_windows->Form1.get());
+    const FixedMetricSurface &surface = *dialog.surfaces.at(0);
+    QCOMPARE(surface.documentName, QStringLiteral("Квитанция №7"));
+    const QStringList texts = surface.texts();
+    QCOMPARE(texts.at(0), QString(32, u' ') + QStringLiteral("Квитанция №7"));
+    QCOMPARE(texts.at(1), QStringLiteral(" от 04.03.2009г."));
+    QCOMPARE(texts.at(2), QString(53, u' ') + QStringLiteral("Мастер Петров"));
+    QVERIFY(texts.contains(QStringLiteral("Клиент 1")));
+    QVERIFY(texts.contains(QStringLiteral("телефон; ")));
+    QVERIFY(!texts.contains(QStringLiteral("аккумулятор; ")));
+    // The fonts are those of the print prompt's hidden labels.
+    QCOMPARE(surface.drawn.at(0).font, m_windows->Form5->receiptFont(2));
+    QCOMPARE(surface.drawn.at(2).font, m_windows->Form5->receiptFont(4));
+    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 1), QStringLiteral("+"));
+    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
+
+    // The print prompt prints through the same dialog.
+    m_windows->Form5->show();
+    QTest::mouseClick(m_windows->Form5->findChild<QPushButton *>(QStringLiteral("BitBtn1")),
+                      Qt::LeftButton);
+    QCOMPARE(dialog.runs, 2);
+    QCOMPARE(dialog.surfaces.at(1)->documentName, QStringLiteral("Квитанция №8"));
+    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("+"));
+}
+
+TOLVIK_TEST_CLASS(PrintCommandTest)
+#include "test_PrintCommand.moc"

@@ -1,0 +1,64 @@
+// A print dialog that answers as a test tells it, printing onto fixed-metric surfaces that it
+// keeps, so that a test can look at each receipt once it is printed.
+#pragma once
+
+#include "FixedMetricSurface.h"
+#include "ReceiptPrintDialog.h"
+
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+class AnsweringPrintDialog final : public receipts::ReceiptPrintDialog
+{
+public:
+    using Outcome = receipts::ReceiptPrintDialog::Outcome;
+
+    // A page wide and high enough for a whole receipt without wrapping.
+    static constexpr int kWidth = 3000;
+    static constexpr int kHeight = 20000;
+
+    Outcome outcome = Outcome::Chosen;
+    FixedMetricSurface::Failure failure = FixedMetricSurface::Failure::None;
+    int pageHeight = kHeight;
+
+    Choice run(QWidget *parent) override
+    {
+        ++runs;
+        lastParent = parent;
+        if (outcome != Outcome::Chosen)
+            return {outcome, nullptr};
+        surfaces.push_back(std::make_unique<FixedMetricSurface>(kWidth, pageHeight, failure));
+        return {outcome, std::make_unique<Forwarding>(*surfaces.back())};
+    }
+
+    int runs = 0;
+    QWidget *lastParent = nullptr;
+    std::vector<std::unique_ptr<FixedMetricSurface>> surfaces;
+
+private:
+    // The surface the printing owns and drops; it draws onto one the dialog keeps.
+    class Forwarding final : public receipts::PrintSurface
+    {
+    public:
+        explicit Forwarding(PrintSurface &target)
+            : m_target(target)
+        {
+        }
+        bool beginJob(const QString &name) override { return m_target.beginJob(name); }
+        QSize printableSize() const override { return m_target.printableSize(); }
+        void setFont(const QFont &font) override { m_target.setFont(font); }
+        int cellHeight() const override { return m_target.cellHeight(); }
+        int textWidth(QStringView text) const override { return m_target.textWidth(text); }
+        void drawText(int x, int y, QStringView text) override { m_target.drawText(x, y, text); }
+        bool newPage() override { return m_target.newPage(); }
+        bool endJob() override { return m_target.endJob(); }
+        void abortJob() override { m_target.abortJob(); }
+
+    private:
+        PrintSurface &m_target;
+    };
+};
+
+} // namespace testsupport

@@ -48,16 +48,35 @@ char cp1251Byte(QChar ch)
     return upperHalfByte(unicode);
 }
 
+// The loop every save of the register runs over all its texts, so the common characters take
+// no call.
+qsizetype writeCp1251(QStringView text, char *dst, qsizetype maxBytes)
+{
+    const char16_t *src = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < size && written < maxBytes; ++i) {
+        const char16_t unicode = src[i];
+        if (unicode < 0x80) {
+            dst[written++] = char(unicode);
+        } else if (QChar::isSurrogate(unicode)) {
+            if (QChar::isHighSurrogate(unicode) && i + 1 < size
+                && QChar::isLowSurrogate(src[i + 1]))
+                ++i;
+            dst[written++] = '?';
+        } else {
+            dst[written++] = upperHalfByte(unicode);
+        }
+    }
+    return written;
+}
+
 qsizetype appendCp1251(QStringView text, QByteArray &out)
 {
-    qsizetype written = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        out.append(ch.isSurrogate() ? '?' : cp1251Byte(ch));
-        ++written;
-    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    const qsizetype written = writeCp1251(text, out.data() + at, text.size());
+    out.resize(at + written);
     return written;
 }
 

@@ -26,11 +26,26 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // F8
 };
 
+// The main Cyrillic block, А to я, is the bytes 0xC0 to 0xFF in order.
+constexpr char16_t kCyrillicFirst = 0x0410;
+constexpr int kCyrillicCount = 64;
+constexpr unsigned char kCyrillicFirstByte = 0xC0;
+
+bool isMainCyrillic(char16_t unicode)
+{
+    return char16_t(unicode - kCyrillicFirst) < kCyrillicCount;
+}
+
+char mainCyrillicByte(char16_t unicode)
+{
+    return char(kCyrillicFirstByte + (unicode - kCyrillicFirst));
+}
+
 char upperHalfByte(char16_t unicode)
 {
-    // The Cyrillic main block is contiguous; everything else is looked up.
-    if (unicode >= 0x0410 && unicode <= 0x044F)
-        return char(0xC0 + (unicode - 0x0410));
+    // The main block is computed; everything else is looked up.
+    if (isMainCyrillic(unicode))
+        return mainCyrillicByte(unicode);
     for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
         if (kUpperHalf[i] == unicode)
             return char(0x80 + i);
@@ -48,14 +63,26 @@ char cp1251Byte(QChar ch)
     return upperHalfByte(unicode);
 }
 
-// The loop every save of the register runs over all its texts, so the common characters take
-// no call.
 qsizetype writeCp1251(QStringView text, char *dst, qsizetype maxBytes)
 {
     const char16_t *src = text.utf16();
     const qsizetype size = text.size();
-    qsizetype written = 0;
-    for (qsizetype i = 0; i < size && written < maxBytes; ++i) {
+    // Every save of the register runs over all its texts. Nearly all their characters are
+    // ASCII or main Cyrillic, one byte each, so a tight loop does those; the general loop
+    // takes over at the first other character.
+    const qsizetype simple = qMin(size, maxBytes);
+    qsizetype i = 0;
+    for (; i < simple; ++i) {
+        const char16_t unicode = src[i];
+        if (unicode < 0x80)
+            dst[i] = char(unicode);
+        else if (isMainCyrillic(unicode))
+            dst[i] = mainCyrillicByte(unicode);
+        else
+            break;
+    }
+    qsizetype written = i;
+    for (; i < size && written < maxBytes; ++i) {
         const char16_t unicode = src[i];
         if (unicode < 0x80) {
             dst[written++] = char(unicode);

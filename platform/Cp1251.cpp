@@ -26,11 +26,26 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // F8
 };
 
+// The main Cyrillic block, А to я, is the bytes 0xC0 to 0xFF in order.
+constexpr char16_t kCyrillicFirst = 0x0410;
+constexpr int kCyrillicCount = 64;
+constexpr unsigned char kCyrillicFirstByte = 0xC0;
+
+bool isMainCyrillic(char16_t unicode)
+{
+    return char16_t(unicode - kCyrillicFirst) < kCyrillicCount;
+}
+
+char mainCyrillicByte(char16_t unicode)
+{
+    return char(kCyrillicFirstByte + (unicode - kCyrillicFirst));
+}
+
 char upperHalfByte(char16_t unicode)
 {
-    // The Cyrillic main block is contiguous; everything else is looked up.
-    if (unicode >= 0x0410 && unicode <= 0x044F)
-        return char(0xC0 + (unicode - 0x0410));
+    // The main block is computed; everything else is looked up.
+    if (isMainCyrillic(unicode))
+        return mainCyrillicByte(unicode);
     for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
         if (kUpperHalf[i] == unicode)
             return char(0x80 + i);
@@ -48,16 +63,47 @@ char cp1251Byte(QChar ch)
     return upperHalfByte(unicode);
 }
 
+qsizetype writeCp1251(QStringView text, char *dst, qsizetype maxBytes)
+{
+    const char16_t *src = text.utf16();
+    const qsizetype size = text.size();
+    // Every save of the register runs over all its texts. Nearly all their characters are
+    // ASCII or main Cyrillic, one byte each, so a tight loop does those; the general loop
+    // takes over at the first other character.
+    const qsizetype simple = qMin(size, maxBytes);
+    qsizetype i = 0;
+    for (; i < simple; ++i) {
+        const char16_t unicode = src[i];
+        if (unicode < 0x80)
+            dst[i] = char(unicode);
+        else if (isMainCyrillic(unicode))
+            dst[i] = mainCyrillicByte(unicode);
+        else
+            break;
+    }
+    qsizetype written = i;
+    for (; i < size && written < maxBytes; ++i) {
+        const char16_t unicode = src[i];
+        if (unicode < 0x80) {
+            dst[written++] = char(unicode);
+        } else if (QChar::isSurrogate(unicode)) {
+            if (QChar::isHighSurrogate(unicode) && i + 1 < size
+                && QChar::isLowSurrogate(src[i + 1]))
+                ++i;
+            dst[written++] = '?';
+        } else {
+            dst[written++] = upperHalfByte(unicode);
+        }
+    }
+    return written;
+}
+
 qsizetype appendCp1251(QStringView text, QByteArray &out)
 {
-    qsizetype written = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        out.append(ch.isSurrogate() ? '?' : cp1251Byte(ch));
-        ++written;
-    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    const qsizetype written = writeCp1251(text, out.data() + at, text.size());
+    out.resize(at + written);
     return written;
 }
 

@@ -12,6 +12,10 @@ namespace platform {
 // Basic Multilingual Plane (a surrogate pair) becomes a single '?'.
 QByteArray toCp1251(QStringView text);
 
+// Writes the code page bytes of the characters of text to dst, at most maxBytes of them;
+// returns the number of bytes written.
+qsizetype writeCp1251(QStringView text, char *dst, qsizetype maxBytes);
+
 // Appends the code page bytes of text to out; returns the number of bytes written.
 qsizetype appendCp1251(QStringView text, QByteArray &out);
 

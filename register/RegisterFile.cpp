@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
@@ -65,11 +67,15 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
     if (!file.open(QIODevice::WriteOnly))
         return false;
 
-    TicketRecord record;
-    record.receiptFirm = vars.ReceiptFirm;
-    record.receiptMaster = vars.ReceiptMaster;
-    record.receiptContacts = vars.ReceiptContacts;
-    record.nextTicketNo = vars.NextTicketNo;
+    // Every record carries the same header lines and counter, so they are encoded once: each
+    // record starts as a copy of this one and gets only its own cells written into it.
+    TicketRecord shared;
+    shared.receiptFirm = vars.ReceiptFirm;
+    shared.receiptMaster = vars.ReceiptMaster;
+    shared.receiptContacts = vars.ReceiptContacts;
+    shared.nextTicketNo = vars.NextTicketNo;
+    char recordStart[kRecordSize];
+    encodeRecord(shared, recordStart);
 
     QByteArray chunk;
     chunk.reserve(qsizetype(kRecordsPerChunk) * kRecordSize);
@@ -80,11 +86,12 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
     };
 
     for (int row = 1; row <= kMaxTickets && !table.cellView(colTicketNo, row).isEmpty(); ++row) {
-        for (int c = 0; c < kColumnCount; ++c)
-            record.cells[c] = table.cell(c, row);
         const qsizetype at = chunk.size();
         chunk.resize(at + kRecordSize);
-        encodeRecord(record, chunk.data() + at);
+        char *record = chunk.data() + at;
+        std::memcpy(record, recordStart, kRecordSize);
+        for (int c = 0; c < kColumnCount; ++c)
+            encodeField(table.cellView(c, row), record + c * kFieldSize);
         if (chunk.size() >= qsizetype(kRecordsPerChunk) * kRecordSize && !flushChunk()) {
             file.cancelWriting();
             return false;

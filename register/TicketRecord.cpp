@@ -10,18 +10,6 @@
 namespace tickets {
 namespace {
 
-void encodeField(QStringView text, char *field)
-{
-    int length = 0;
-    for (qsizetype i = 0; i < text.size() && length < kMaxFieldText; ++i) {
-        const QChar ch = text[i];
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        field[1 + length++] = ch.isSurrogate() ? '?' : platform::cp1251Byte(ch);
-    }
-    field[0] = char(length);
-}
-
 QString decodeField(const char *field)
 {
     const int length = qMin(int(static_cast<unsigned char>(field[0])), kMaxFieldText);
@@ -29,6 +17,11 @@ QString decodeField(const char *field)
 }
 
 } // namespace
+
+void encodeField(QStringView text, char *field)
+{
+    field[0] = char(platform::writeCp1251(text, field + 1, kMaxFieldText));
+}
 
 void encodeRecord(const TicketRecord &record, char *dst)
 {

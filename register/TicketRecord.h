@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace tickets {
 
@@ -25,6 +26,10 @@ struct TicketRecord
     QString receiptContacts;
     qint32 nextTicketNo = 0;
 };
+
+// Writes one text field (kFieldSize bytes): the length byte and the text in code page 1251,
+// cut to its first 50 bytes. The bytes after the text are left as they are.
+void encodeField(QStringView text, char *field);
 
 // Writes the record into dst (kRecordSize bytes). Each text is stored in code page 1251,
 // cut to its first 50 bytes; unused bytes and the gap before the counter are zero.

@@ -1,0 +1,211 @@
+// Open and Save of the whole register, each beside the plain file work it cannot beat.
+#include "BenchRegisters.h"
+#include "Comparisons.h"
+#include "Cp1251.h"
+#include "RegisterFile.h"
+#include "TicketRecord.h"
+#include "TicketRegister.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using bench::BenchRegisters;
+using bench::timeOf;
+using namespace tickets;
+
+constexpr int kFieldCount = kContactsField + 1;
+// The floors read in chunks of whole records, about a megabyte each, into one buffer: the
+// cheapest way to have every byte of the file in memory once.
+constexpr qint64 kChunkBytes = qint64(1134) * kRecordSize;
+
+using DecodedRecords = std::vector<std::array<QString, kFieldCount>>;
+
+// Reads the file chunk by chunk, handing each chunk of whole records to consume.
+template<typename Consume> bool readInChunks(const QString &fileName, Consume consume)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    static QByteArray buffer(kChunkBytes, Qt::Uninitialized);
+    for (;;) {
+        qint64 filled = 0;
+        while (filled < kChunkBytes) {
+            const qint64 got = file.read(buffer.data() + filled, kChunkBytes - filled);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        consume(buffer.constData(), filled - filled % kRecordSize);
+        if (filled < kChunkBytes)
+            return true;
+    }
+}
+
+void decodeRecords(const char *bytes, qint64 size, DecodedRecords &records)
+{
+    for (const char *record = bytes; record < bytes + size; record += kRecordSize) {
+        auto &fields = records.emplace_back();
+        for (int f = 0; f < kFieldCount; ++f) {
+            const char *field = record + f * kFieldSize;
+            const int length = qMin(int(static_cast<unsigned char>(field[0])), kMaxFieldText);
+            fields[f] = platform::fromCp1251(QByteArrayView(field + 1, length));
+        }
+    }
+}
+
+void Open(benchmark::State &state)
+{
+    const BenchRegisters &registers = BenchRegisters::get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto reg = std::make_unique<TicketRegister>();
+        state.ResumeTiming();
+        const auto result = RegisterFile(registers.fullFile()).open(reg->table, reg->vars);
+        state.PauseTiming();
+        if (result != RegisterFile::OpenResult::Opened
+            || reg->vars.RecordCount != registers.ticketCount()) {
+            state.SkipWithError("the register did not read back whole");
+            break;
+        }
+        reg.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * registers.fileSize());
+}
+
+void OpenFloorPlainRead(benchmark::State &state)
+{
+    const BenchRegisters &registers = BenchRegisters::get();
+    for (auto _ : state) {
+        qint64 total = 0;
+        const bool read
+            = readInChunks(registers.fullFile(), [&total](const char *bytes, qint64 size) {
+                  benchmark::DoNotOptimize(bytes);
+                  total += size;
+              });
+        if (!read || total != registers.fileSize()) {
+            state.SkipWithError("the register could not be read");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * registers.fileSize());
+}
+
+void OpenFloorReadAndDecode(benchmark::State &state)
+{
+    const BenchRegisters &registers = BenchRegisters::get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto records = std::make_unique<DecodedRecords>();
+        state.ResumeTiming();
+        records->reserve(std::size_t(registers.fileSize() / kRecordSize));
+        const bool read
+            = readInChunks(registers.fullFile(), [&records](const char *bytes, qint64 size) {
+                  decodeRecords(bytes, size, *records);
+              });
+        state.PauseTiming();
+        if (!read || qsizetype(records->size()) != registers.ticketCount()) {
+            state.SkipWithError("the register could not be read");
+            break;
+        }
+        records.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * registers.fileSize());
+}
+
+void Save(benchmark::State &state)
+{
+    const BenchRegisters &registers = BenchRegisters::get();
+    TicketRegister reg;
+    if (RegisterFile(registers.fullFile()).open(reg.table, reg.vars)
+        != RegisterFile::OpenResult::Opened) {
+        state.SkipWithError("the register could not be read");
+        return;
+    }
+    const QString fileName = registers.scratchFolder() + QStringLiteral("/base.dat");
+    for (auto _ : state) {
+        if (!RegisterFile(fileName).save(reg.table, reg.vars)) {
+            state.SkipWithError("the register could not be written");
+            break;
+        }
+    }
+    if (QFile(fileName).size() != registers.fileSize())
+        state.SkipWithError("the register written differs in size from the one read");
+    state.SetBytesProcessed(state.iterations() * registers.fileSize());
+}
+
+bool writeAndSync(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+#ifdef Q_OS_WIN
+    const bool synced = ::_commit(file.handle()) == 0;
+#else
+    const bool synced = ::fsync(file.handle()) == 0;
+#endif
+    file.close();
+    return synced;
+}
+
+void SaveFloorWriteAndSync(benchmark::State &state)
+{
+    const BenchRegisters &registers = BenchRegisters::get();
+    QFile source(registers.fullFile());
+    if (!source.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the register could not be read");
+        return;
+    }
+    const QByteArray bytes = source.readAll();
+    const QString fileName = registers.scratchFolder() + QStringLiteral("/floor.dat");
+    for (auto _ : state) {
+        if (!writeAndSync(fileName, bytes)) {
+            state.SkipWithError("the file could not be written");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * registers.fileSize());
+}
+
+BENCHMARK(Open)->Name("Open")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenFloorPlainRead)
+    ->Name("Open/floor:plain_read")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(OpenFloorReadAndDecode)
+    ->Name("Open/floor:read_and_decode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(Save)->Name("Save")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveFloorWriteAndSync)
+    ->Name("Save/floor:write_and_fsync")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+const bench::AddComparisons registerFileComparisons({
+    {"Open", timeOf("Open"), timeOf("Open/floor:plain_read", "plain read")},
+    {"Open", timeOf("Open"), timeOf("Open/floor:read_and_decode", "read+decode"),
+     bench::Unit::Seconds, bench::Target::TimesFloor, 1.5},
+    {"Save", timeOf("Save"), timeOf("Save/floor:write_and_fsync", "write+fsync"),
+     bench::Unit::Seconds, bench::Target::TimesFloor, 1.5},
+});
+
+} // namespace

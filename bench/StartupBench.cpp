@@ -1,0 +1,64 @@
+// Start-up to the painted main window, with the full register and with an empty one.
+#include "BenchRegisters.h"
+#include "Clock.h"
+#include "Comparisons.h"
+#include "MainWindowShown.h"
+#include "ProgramWindows.h"
+#include "Unit1.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using bench::BenchRegisters;
+
+// Everything the program does from creating its windows to the main window on the screen,
+// in the folder given; the windows are taken down again outside the measured time.
+void startUp(benchmark::State &state, const QString &folder, int expectedTickets)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    for (auto _ : state) {
+        auto windows = std::make_unique<ProgramWindows>(platform::Clock::system());
+        const bool shown = bench::showMainWindow(*windows->Form1);
+        state.PauseTiming();
+        if (!shown || windows->Form1->vars().RecordCount != expectedTickets) {
+            state.SkipWithError("the main window did not come up with the register");
+            break;
+        }
+        windows.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    QDir::setCurrent(previous);
+}
+
+void StartupFullRegister(benchmark::State &state)
+{
+    startUp(state, BenchRegisters::get().fullFolder(), BenchRegisters::get().ticketCount());
+}
+
+void StartupEmptyRegister(benchmark::State &state)
+{
+    startUp(state, BenchRegisters::get().emptyFolder(), 0);
+}
+
+BENCHMARK(StartupEmptyRegister)
+    ->Name("Startup/floor:empty_register")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(StartupFullRegister)->Name("Startup")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bench::AddComparisons startupComparisons({
+    {"Start-up to painted window", bench::timeOf("Startup"),
+     bench::timeOf("Startup/floor:empty_register", "empty"), bench::Unit::Seconds,
+     bench::Target::AboveFloor, 0.3},
+});
+
+} // namespace

@@ -1,0 +1,83 @@
+// tolvik_bench [--tickets=N] [Google Benchmark options]: the benchmarks on a register of N
+// made-up tickets (the full table unless told), followed by the summary of each operation
+// beside its floor.
+#include "Application.h"
+#include "BenchRegisters.h"
+#include "CollectingReporter.h"
+#include "Summary.h"
+#include "TicketColumns.h"
+
+#include <QDateTime>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+constexpr const char kTicketsOption[] = "--tickets=";
+
+// Takes --tickets=N out of the arguments, so that Google Benchmark sees only its own.
+bool takeTicketCount(int &argc, char **argv, int &count)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kTicketsOption, std::strlen(kTicketsOption)) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const QString value = QString::fromLocal8Bit(argv[i] + std::strlen(kTicketsOption));
+        bool isNumber = false;
+        count = value.toInt(&isNumber);
+        if (!isNumber || count < 0 || count > tickets::kMaxTickets)
+            return false;
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int ticketCount = tickets::kMaxTickets;
+    if (!takeTicketCount(argc, argv, ticketCount)) {
+        std::fprintf(stderr, "tolvik_bench: --tickets takes a number from 0 to %d\n",
+                     tickets::kMaxTickets);
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    // The windows are measured without a screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = 1;
+    platform::Application app(appArgc, argv);
+
+    QString error;
+    if (!bench::BenchRegisters::create(ticketCount, &error)) {
+        std::fprintf(stderr, "tolvik_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    const bench::BenchRegisters &registers = bench::BenchRegisters::get();
+
+    std::unique_ptr<benchmark::BenchmarkReporter> display(
+        benchmark::CreateDefaultDisplayReporter());
+    bench::CollectingReporter results(*display);
+    benchmark::RunSpecifiedBenchmarks(&results);
+    benchmark::Shutdown();
+    if (results.anyRun()) {
+        const bench::RunDescription run {
+            registers.ticketCount(), registers.fileSize(), QThread::idealThreadCount(),
+            QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()};
+        bench::printSummary(std::cout, results, run);
+    }
+    return results.anyFailed() ? 1 : 0;
+}

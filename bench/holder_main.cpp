@@ -1,0 +1,59 @@
+// tolvik_holder: starts the program as its own main() does, in the working folder, and quits
+// once the main window is painted, printing how long that took and the peak memory of the
+// process holding the register.
+#include "Application.h"
+#include "Clock.h"
+#include "MainWindowShown.h"
+#include "ProgramWindows.h"
+#include "Unit1.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+#include <sys/resource.h>
+
+namespace {
+
+// The peak resident memory of this program. On Linux the high-water mark of the process's own
+// memory: getrusage() would report the benchmark's, which this process was forked from, when
+// that is larger.
+long long peakResidentBytes()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return 0;
+#else
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+#ifdef Q_OS_DARWIN
+    return usage.ru_maxrss;
+#else
+    return usage.ru_maxrss * 1024LL;
+#endif
+#endif
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    platform::Application app(argc, argv);
+    ProgramWindows windows(platform::Clock::system());
+    if (!bench::showMainWindow(*windows.Form1))
+        return 1;
+    const double startupSeconds = sinceStart.nsecsElapsed() / 1e9;
+    std::printf("startup_seconds=%.6f peak_rss_bytes=%lld tickets=%d\n", startupSeconds,
+                peakResidentBytes(), windows.Form1->vars().RecordCount);
+    return 0;
+}

@@ -39,4 +39,14 @@ private:
     bool m_savesRefused = false;
 };
 
+// What the user is told when a save or a read of the register fails.
+inline QString saveFailedMessage()
+{
+    return QStringLiteral("Ошибка при сохраниении базы");
+}
+inline QString openFailedMessage()
+{
+    return QStringLiteral("Ошибка при открытии базы.");
+}
+
 } // namespace tickets

@@ -73,8 +73,9 @@ void removeLeftoversOf(const QString &target)
 {
     const QFileInfo pending(pendingNameOf(target));
     QDir folder = pending.absoluteDir();
-    const QStringList names = folder.entryList({pending.fileName(), pending.fileName() + QStringLiteral(".*")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names
+        = folder.entryList({pending.fileName(), pending.fileName() + QStringLiteral(".*")},
+                           QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         folder.remove(name);
 }

@@ -31,8 +31,7 @@ tickets::RowCells ticketCells(int ticketNo)
         QStringLiteral("Клиент %1 %2").arg(n, QString(ticketNo % 37, QChar(u'ж'))),
         QStringLiteral("+7 9%1").arg(ticketNo % 1000000000, 9, 10, QChar(u'0')),
         QStringLiteral("Nokia 33%1").arg(ticketNo % 100),
-        QStringLiteral("35%1").arg(qint64(ticketNo) * 7919 % 10000000000000LL, 13, 10,
-                                   QChar(u'0')),
+        QStringLiteral("35%1").arg(qint64(ticketNo) * 7919 % 10000000000000LL, 13, 10, QChar(u'0')),
         ticketNo % 3 ? QString() : QStringLiteral("BL-5C %1").arg(n),
         QStringLiteral("Не включается %1").arg(QString(ticketNo % 50, QChar(u'!'))),
         QStringLiteral("%1.%2.2009")

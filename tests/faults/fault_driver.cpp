@@ -63,7 +63,8 @@ private:
     int cut = most + 1; // the row whose empty ticket number ends the save's walk
     for (;;) {
         const int tickets = size(random);
-        reg.table.setCell(tickets::colTicketNo, cut, cut <= most ? QString::number(cut) : QString());
+        reg.table.setCell(tickets::colTicketNo, cut,
+                          cut <= most ? QString::number(cut) : QString());
         cut = tickets + 1;
         reg.table.setCell(tickets::colTicketNo, cut, QString());
         reg.vars.NextTicketNo = tickets + 1;
@@ -94,9 +95,12 @@ int main(int argc, char **argv)
         const int saves = argc == 3 ? std::atoi(argv[2]) : 1;
         Program program;
         program.Open();
+        const int ticketsRead = program.reg().vars.RecordCount;
         program.addTicket();
         for (int i = 0; i < saves; ++i)
             program.Save();
+        // Last, so that the writes the tests count are the save's alone.
+        std::fprintf(stderr, "tickets read %d\n", ticketsRead);
     } else if (!std::strcmp(command, "open") && argc == 2) {
         Program program;
         program.Open();

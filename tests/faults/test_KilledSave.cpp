@@ -84,13 +84,20 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("replaced");
         QTest::addColumn<bool>("pendingLeft");
-        QTest::newRow("first write") << "write" << "1" << false << false;
-        QTest::newRow("second write") << "write" << "2" << false << false;
-        QTest::newRow("last write") << "write" << "3" << false << false;
-        QTest::newRow("data sync") << "fdatasync" << "1" << false << false;
-        QTest::newRow("naming the new register") << "linkat" << "1" << false << false;
-        QTest::newRow("rename over the old one") << "rename" << "1" << false << true;
-        QTest::newRow("folder sync") << "fsync" << "1" << true << false;
+        QTest::newRow("first write") << "write"
+                                     << "1" << false << false;
+        QTest::newRow("second write") << "write"
+                                      << "2" << false << false;
+        QTest::newRow("last write") << "write"
+                                    << "3" << false << false;
+        QTest::newRow("data sync") << "fdatasync"
+                                   << "1" << false << false;
+        QTest::newRow("naming the new register") << "linkat"
+                                                 << "1" << false << false;
+        QTest::newRow("rename over the old one") << "rename"
+                                                 << "1" << false << true;
+        QTest::newRow("folder sync") << "fsync"
+                                     << "1" << true << false;
     }
     void killedAtEachStep()
     {
@@ -104,11 +111,11 @@ private slots:
         const QByteArray before = registerBytes(tickets);
         QVERIFY(scene.writeRegister(before));
 
-        const DriverRun run = scene.run(
-            {QStringLiteral("load-change-save")},
-            {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
-             QStringLiteral("/dev/null"), QStringLiteral("-e"),
-             QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall, which)});
+        const DriverRun run
+            = scene.run({QStringLiteral("load-change-save")},
+                        {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
+                         QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                         QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall, which)});
         QVERIFY2(!run.finished || run.exitCode != 0, "the driver was not killed");
         QVERIFY(run.messages.isEmpty());
         QVERIFY(scene.registerBytes() == (replaced ? registerBytes(tickets + 1) : before));

@@ -51,6 +51,14 @@ DriverRun Scene::run(const QStringList &args, const QStringList &wrapper,
     process.setArguments(command);
     if (setup)
         process.setChildProcessModifier(setup);
+    if (wrapper.contains(QStringLiteral("strace"))) {
+        // The leak checker of a sanitized build cannot work under ptrace.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+    }
     process.start();
     DriverRun run;
     if (!process.waitForFinished(120000)) {
@@ -70,6 +78,46 @@ DriverRun Scene::run(const QStringList &args, const QStringList &wrapper,
 QString driverPath()
 {
     return QStringLiteral(FAULT_DRIVER);
+}
+
+QStringList straceLog(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+const QRegularExpression kTracedWrite(QStringLiteral("\\bwrite\\((\\d+),.*\\) = (-?\\d+)"));
+const QRegularExpression kTracedSync(QStringLiteral("\\bf(?:data)?sync\\((\\d+)\\)\\s*= 0"));
+
+// The register's writes are those to the file that is synced first. A sanitized build
+// makes write calls of its own, so the writes are told apart by their file, not counted.
+QList<int> registerWrites(const Scene &scene, const QByteArray &before)
+{
+    const QString log = scene.scratchFile(QStringLiteral("count.log"));
+    if (!scene.writeRegister(before))
+        return {};
+    const DriverRun run
+        = scene.run({QStringLiteral("load-change-save")},
+                    {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), log,
+                     QStringLiteral("-e"), QStringLiteral("trace=write,fdatasync,fsync")});
+    if (!run.finished || !run.messages.isEmpty())
+        return {};
+    QList<QPair<int, int>> writes; // position, file
+    int synced = -1;
+    for (const QString &line : straceLog(log)) {
+        if (const auto m = kTracedWrite.match(line); m.hasMatch())
+            writes.append({int(writes.size()) + 1, m.captured(1).toInt()});
+        else if (const auto m = kTracedSync.match(line); m.hasMatch() && synced < 0)
+            synced = m.captured(1).toInt();
+    }
+    QList<int> positions;
+    for (const auto &[position, file] : writes) {
+        if (file == synced)
+            positions.append(position);
+    }
+    return positions;
 }
 
 bool haveTool(const QString &name)

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +36,8 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString registerPath() const { return m_dir.filePath(QStringLiteral("base.dat")); }
+    // A file outside the working folder, for logs.
+    QString scratchFile(const QString &name) const { return m_scratch.filePath(name); }
 
     bool writeRegister(const QByteArray &bytes) const;
     QByteArray registerBytes() const;
@@ -48,7 +52,18 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_scratch;
 };
+
+// The lines of an strace log, and the patterns of its write and sync lines (the file in
+// capture 1; for a write, its result in capture 2).
+QStringList straceLog(const QString &path);
+extern const QRegularExpression kTracedWrite;
+extern const QRegularExpression kTracedSync;
+
+// Where the writes of the register are among all the write calls of a clean
+// load-change-save of `before` in the scene (1 for the first call), for injecting at them.
+QList<int> registerWrites(const Scene &scene, const QByteArray &before);
 
 bool haveTool(const QString &name);
 bool isRoot();

@@ -34,6 +34,13 @@ private slots:
     void killedAtRandomMoments()
     {
         Scene scene;
+        // The kills fall from the driver's start to two full runs of a start and a save, so
+        // that most land in a save whatever the speed of the build and of the disk.
+        QVERIFY(scene.writeRegister(registerBytes(kMost)));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(scene.run({QStringLiteral("load-change-save")}).messages.isEmpty());
+        const qint64 oneRun = qMax<qint64>(timer.nsecsElapsed() / 1000, 5000);
         QVERIFY(scene.writeRegister(registerBytes(kFewest)));
         QRandomGenerator random(20090305);
         int changed = 0, pendingLeft = 0;
@@ -45,7 +52,7 @@ private slots:
                          {QStringLiteral("save-forever"), QString::number(kFewest),
                           QString::number(kMost), QString::number(kill)});
             QVERIFY(driver.waitForStarted());
-            QThread::usleep(random.bounded(5000, 150000));
+            QThread::usleep(random.bounded(oneRun / 4, 2 * oneRun));
             ::kill(pid_t(driver.processId()), SIGKILL);
             QVERIFY(driver.waitForFinished());
             QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
@@ -106,7 +113,7 @@ private slots:
         QFETCH(QString, which);
         QFETCH(bool, replaced);
         QFETCH(bool, pendingLeft);
-        constexpr int tickets = 1200; // three writes
+        constexpr int tickets = 1200; // three writes or more
         Scene scene;
         const QByteArray before = registerBytes(tickets);
         QVERIFY(scene.writeRegister(before));

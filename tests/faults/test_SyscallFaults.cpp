@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -16,34 +17,6 @@ namespace {
 
 // More than two chunks of records, so that a save takes several writes.
 constexpr int kTickets = 1200;
-
-QStringList straceLog(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-// How many write calls to files a clean load-change-save of the scene's register makes.
-int writesOfOneSave(const Scene &scene, const QByteArray &before)
-{
-    const QString log = scene.path() + QStringLiteral("/../count.log");
-    if (!scene.writeRegister(before))
-        return -1;
-    const DriverRun run
-        = scene.run({QStringLiteral("load-change-save")},
-                    {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), log,
-                     QStringLiteral("-e"), QStringLiteral("trace=write")});
-    const QStringList lines = straceLog(log);
-    QFile::remove(log);
-    if (!run.finished || !run.messages.isEmpty())
-        return -1;
-    // The driver writes to its output only after the save.
-    return int(
-        lines.filter(QRegularExpression(QStringLiteral("\\bwrite\\([3-9]|\\bwrite\\(\\d\\d")))
-            .size());
-}
 
 } // namespace
 
@@ -99,9 +72,11 @@ private slots:
         if (!syscalls.isEmpty()) {
             int when = which.toInt();
             if (when == 0) {
-                const int writes = writesOfOneSave(scene, before);
-                QVERIFY2(writes >= 3, qPrintable(QString::number(writes)));
-                when = which == u"first" ? 1 : which == u"middle" ? (writes + 1) / 2 : writes;
+                const QList<int> writes = registerWrites(scene, before);
+                QVERIFY2(writes.size() >= 3, qPrintable(QString::number(writes.size())));
+                when = which == u"first" ? writes.first()
+                    : which == u"middle" ? writes[writes.size() / 2]
+                                         : writes.last();
             }
             strace << QStringLiteral("-e")
                    << QStringLiteral("inject=%1:error=%2:when=%3").arg(syscalls, error).arg(when);
@@ -158,49 +133,48 @@ private slots:
         FAULTS_REQUIRE_TOOL("strace");
         Scene scene;
         QVERIFY(scene.writeRegister(registerBytes(kTickets)));
-        const QString log = scene.path() + QStringLiteral("/../order.log");
-        const Undo removeLog([&log] { QFile::remove(log); });
+        const QString log = scene.scratchFile(QStringLiteral("order.log"));
 
         const DriverRun run = scene.run(
             {QStringLiteral("load-change-save")},
             {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), log,
              QStringLiteral("-e"),
-             QStringLiteral("trace=openat,write,fdatasync,fsync,rename,renameat,renameat2,close")});
+             QStringLiteral("trace=openat,write,fdatasync,fsync,rename,renameat,renameat2")});
         QVERIFY(run.finished && run.messages.isEmpty());
-        QVERIFY(scene.registerBytes() == registerBytes(kTickets + 1));
+        const QByteArray after = registerBytes(kTickets + 1);
+        QVERIFY(scene.registerBytes() == after);
 
+        // The new register is the file that received all its bytes; from its sync on it is
+        // not written again, and it is synced before it takes the register's name.
         const QStringList lines = straceLog(log);
-        const QRegularExpression write(QStringLiteral("\\bwrite\\((\\d+),"));
         const QRegularExpression rename(
-            QStringLiteral("\\brename(at2?)?\\(.*\"base\\.dat\"(, \\d+)?\\) = 0"));
+            QStringLiteral("\\brename(?:at2?)?\\(.*\"base\\.dat\"(?:, \\d+)?\\) = 0"));
         const QRegularExpression folderOpen(
             QStringLiteral("\\bopenat\\(.*O_DIRECTORY.*\\) = (\\d+)"));
-        const QRegularExpression sync(QStringLiteral("\\bf(?:data)?sync\\((\\d+)\\)\\s*= 0"));
-        int fileFd = -1, lastWrite = -1, dataSync = -1, renamed = -1, folderFd = -1,
-            folderSync = -1;
+        QHash<int, qint64> bytesWritten;
+        int renamed = -1, folder = -1, folderSync = -1, dataSync = -1, newFile = -1;
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines[i];
-            if (const auto m = write.match(line); m.hasMatch() && m.captured(1).toInt() > 2) {
-                if (fileFd < 0)
-                    fileFd = m.captured(1).toInt();
-                if (m.captured(1).toInt() == fileFd && renamed < 0)
-                    lastWrite = i;
-            } else if (const auto m = sync.match(line); m.hasMatch() && fileFd >= 0 && renamed < 0
-                       && m.captured(1).toInt() == fileFd) {
-                if (dataSync < lastWrite)
+            if (const auto m = kTracedWrite.match(line); m.hasMatch()) {
+                const int fd = m.captured(1).toInt();
+                QVERIFY2(fd != newFile, qPrintable(line));
+                bytesWritten[fd] += qMax<qint64>(0, m.captured(2).toLongLong());
+            } else if (const auto m = kTracedSync.match(line); m.hasMatch()) {
+                const int fd = m.captured(1).toInt();
+                if (renamed < 0 && bytesWritten.value(fd) == after.size() && newFile < 0) {
+                    newFile = fd;
                     dataSync = i;
+                } else if (renamed >= 0 && fd == folder) {
+                    folderSync = i;
+                }
             } else if (rename.match(line).hasMatch()) {
                 renamed = i;
             } else if (const auto m = folderOpen.match(line); m.hasMatch() && renamed >= 0) {
-                folderFd = m.captured(1).toInt();
-            } else if (const auto m = sync.match(line);
-                       m.hasMatch() && folderFd >= 0 && m.captured(1).toInt() == folderFd) {
-                folderSync = i;
+                folder = m.captured(1).toInt();
             }
         }
-        const QString trace = lines.mid(qMax(0, lastWrite - 2)).join(u'\n');
-        QVERIFY2(lastWrite >= 0, qPrintable(trace));
-        QVERIFY2(dataSync > lastWrite, qPrintable(trace));
+        const QString trace = lines.mid(qMax(0, dataSync - 3)).join(u'\n');
+        QVERIFY2(dataSync >= 0, qPrintable(trace));
         QVERIFY2(renamed > dataSync, qPrintable(trace));
         QVERIFY2(folderSync > renamed, qPrintable(trace));
     }

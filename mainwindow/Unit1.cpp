@@ -177,13 +177,13 @@ void TForm1::Timer1Timer()
 void TForm1::Save()
 {
     if (!m_file.save(m_register.table, m_register.vars))
-        platform::ShowMessage(QStringLiteral("Ошибка при сохраниении базы"));
+        platform::ShowMessage(saveFailedMessage());
 }
 
 void TForm1::Open()
 {
     if (m_file.open(m_register.table, m_register.vars) != RegisterFile::OpenResult::Opened)
-        platform::ShowMessage(QStringLiteral("Ошибка при открытии базы."));
+        platform::ShowMessage(openFailedMessage());
 }
 
 void TForm1::N9Click()

@@ -1,6 +1,7 @@
 // Reading and writing the register file, with an atomic, flushed replace on every save.
 #include "RegisterFile.h"
 
+#include "RegisterReader.h"
 #include "TicketRecord.h"
 
 #include <QDir>
@@ -51,6 +52,49 @@ bool syncFolderOf(const QString &fileName)
 #endif
 }
 
+// The register that a save replaces: the file itself, or where it points when it is a link.
+QString registerTarget(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isSymLink())
+        return fileName;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? info.symLinkTarget() : target;
+}
+
+// A save writes its new register under this name, as an unnamed file where the system has
+// them, and renames it over the register only once it is complete and on the disk. A program
+// killed in between leaves this name (or, without unnamed files, this name with a suffix)
+// and never a name that a person could have given a file of theirs.
+QString pendingNameOf(const QString &target)
+{
+    return target + QStringLiteral(".tolvik-new");
+}
+
+void removeLeftoversOf(const QString &target)
+{
+    const QFileInfo pending(pendingNameOf(target));
+    QDir folder = pending.absoluteDir();
+    const QStringList names
+        = folder.entryList({pending.fileName(), pending.fileName() + QStringLiteral(".*")},
+                           QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        folder.remove(name);
+}
+
+// Puts the complete new register in place of the old one in one step.
+bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        != 0;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
 } // namespace
 
 RegisterFile::RegisterFile(QString fileName)
@@ -63,9 +107,15 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
     if (m_savesRefused)
         return false;
 
-    QSaveFile file(m_fileName);
+    const QString target = registerTarget(m_fileName);
+    const QString pending = pendingNameOf(target);
+    removeLeftoversOf(target);
+    QSaveFile file(pending);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The new register keeps the access the old one had.
+    if (QFile::exists(target))
+        file.setPermissions(QFile::permissions(target));
 
     // Every record carries the same header lines and counter, so they are encoded once: each
     // record starts as a copy of this one and gets only its own cells written into it.
@@ -105,13 +155,20 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        removeLeftoversOf(target);
         return false;
-    return syncFolderOf(m_fileName);
+    }
+    if (!replaceFile(pending, target)) {
+        QFile::remove(pending);
+        return false;
+    }
+    return syncFolderOf(target);
 }
 
 RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables &vars)
 {
+    removeLeftoversOf(registerTarget(m_fileName));
     QFile file(m_fileName);
     if (!file.exists() && !QFileInfo(m_fileName).isSymLink())
         return OpenResult::Missing;
@@ -120,9 +177,9 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
         return OpenResult::Failed;
     }
 
-    const int firstRow = vars.RecordCount + 1;
-    bool anyRecord = false;
-    TicketRecord last;
+    const qint64 fileSize = file.size();
+    qint64 total = 0;
+    RecordReader reader(table, vars);
     bool failed = false;
     QByteArray chunk(qsizetype(kRecordsPerChunk) * kRecordSize, Qt::Uninitialized);
     for (;;) {
@@ -131,37 +188,27 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
             failed = true;
             break;
         }
-        const qint64 records = got / kRecordSize;
-        for (qint64 i = 0; i < records; ++i) {
-            const QByteArrayView bytes(chunk.constData() + i * kRecordSize, kRecordSize);
-            if (!recordHasTicketNo(bytes))
-                continue;
-            if (vars.RecordCount >= kMaxTickets) {
-                failed = true;
-                break;
-            }
-            last = decodeRecord(bytes);
-            anyRecord = true;
-            table.setRowsQuietly(vars.RecordCount + 1, last.cells);
-            ++vars.RecordCount;
+        total += got;
+        if (!reader.append(reinterpret_cast<const std::uint8_t *>(chunk.constData()),
+                           std::size_t(got))) {
+            failed = true;
+            break;
         }
         // A short read is the end of the file; what is left after the last whole record
         // is not a record.
-        if (failed || got < chunk.size())
+        if (got < chunk.size())
             break;
     }
-    table.announceRowsChanged(firstRow, vars.RecordCount);
+    // A read error after part of a chunk came in can surface as a short read: only the
+    // whole length counts as the end.
+    if (total < fileSize)
+        failed = true;
+    reader.finish(!failed);
     file.close();
 
     if (failed) {
         m_savesRefused = true;
         return OpenResult::Failed;
-    }
-    if (anyRecord) {
-        vars.ReceiptFirm = last.receiptFirm;
-        vars.ReceiptMaster = last.receiptMaster;
-        vars.ReceiptContacts = last.receiptContacts;
-        vars.NextTicketNo = last.nextTicketNo;
     }
     m_savesRefused = false;
     return OpenResult::Opened;

@@ -23,12 +23,16 @@ public:
     // ticket number), NextTicketNo and the receipt header lines. The new contents replace
     // the file only once they are all written and on the disk; on failure the file stays
     // as it was. Refuses to write while a file that exists failed to read, so that a partly
-    // read register never replaces the whole one. Returns false on any failure.
+    // read register never replaces the whole one. Returns false on any failure, also when
+    // the folder could not be synced after the replace. A save killed midway leaves at
+    // most the new register under a name of its own ("base.dat.tolvik-new"), which the
+    // next save or open removes.
     bool save(const TicketTable &table, const ProgramVariables &vars);
 
     // Appends the records of the file below row RecordCount, advancing RecordCount; takes
     // NextTicketNo and the header lines from the last record. Records without a ticket
-    // number are skipped; bytes after the last whole record are ignored.
+    // number are skipped; bytes after the last whole record are ignored. Any error, a read
+    // that ends short of the file's length included, fails the open and refuses saves.
     OpenResult open(TicketTable &table, ProgramVariables &vars);
 
     bool savesRefused() const { return m_savesRefused; }
@@ -38,5 +42,15 @@ private:
     QString m_fileName;
     bool m_savesRefused = false;
 };
+
+// What the user is told when a save or a read of the register fails.
+inline QString saveFailedMessage()
+{
+    return QStringLiteral("Ошибка при сохраниении базы");
+}
+inline QString openFailedMessage()
+{
+    return QStringLiteral("Ошибка при открытии базы.");
+}
 
 } // namespace tickets

@@ -1,0 +1,218 @@
+// Saves and reads that meet failing system calls and file size limits: the register on disk
+// is the one before or the one after, never a torn one, and the user is told.
+#include "FaultHarness.h"
+#include "FaultRegisters.h"
+#include "TestMain.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+
+using namespace faults;
+
+namespace {
+
+// More than two chunks of records, so that a save takes several writes.
+constexpr int kTickets = 1200;
+
+} // namespace
+
+class SyscallFaultTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void injectedError_data()
+    {
+        QTest::addColumn<QString>("syscalls");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("which"); // first, middle or last call, or a number
+        QTest::addColumn<bool>("replaced");
+
+        QTest::newRow("nothing injected") << QString() << QString() << QString() << true;
+        QTest::newRow("write ENOSPC, first") << "write"
+                                             << "ENOSPC"
+                                             << "first" << false;
+        QTest::newRow("write ENOSPC, middle") << "write"
+                                              << "ENOSPC"
+                                              << "middle" << false;
+        QTest::newRow("write ENOSPC, last") << "write"
+                                            << "ENOSPC"
+                                            << "last" << false;
+        QTest::newRow("fdatasync EIO") << "fdatasync"
+                                       << "EIO"
+                                       << "1" << false;
+        QTest::newRow("linkat EIO") << "linkat"
+                                    << "EIO"
+                                    << "1" << false;
+        QTest::newRow("rename EIO") << "rename,renameat,renameat2"
+                                    << "EIO"
+                                    << "1" << false;
+        // The folder sync comes after the rename: the new register is in place, but the
+        // user must still hear that it may not survive a power cut.
+        QTest::newRow("fsync EIO, the folder") << "fsync"
+                                               << "EIO"
+                                               << "1" << true;
+    }
+    void injectedError()
+    {
+        FAULTS_REQUIRE_TOOL("strace");
+        QFETCH(QString, syscalls);
+        QFETCH(QString, error);
+        QFETCH(QString, which);
+        QFETCH(bool, replaced);
+
+        Scene scene;
+        const QByteArray before = registerBytes(kTickets);
+        const QByteArray after = registerBytes(kTickets + 1);
+        QStringList strace {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
+                            QStringLiteral("/dev/null")};
+        if (!syscalls.isEmpty()) {
+            int when = which.toInt();
+            if (when == 0) {
+                const QList<int> writes = registerWrites(scene, before);
+                QVERIFY2(writes.size() >= 3, qPrintable(QString::number(writes.size())));
+                when = which == u"first" ? writes.first()
+                    : which == u"middle" ? writes[writes.size() / 2]
+                                         : writes.last();
+            }
+            strace << QStringLiteral("-e")
+                   << QStringLiteral("inject=%1:error=%2:when=%3").arg(syscalls, error).arg(when);
+        }
+        QVERIFY(scene.writeRegister(before));
+
+        const DriverRun run = scene.run({QStringLiteral("load-change-save")}, strace);
+
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics));
+        QVERIFY(scene.registerBytes() == (replaced ? after : before));
+        QCOMPARE(run.messages, syscalls.isEmpty() ? QStringList() : QStringList {kSaveFailed});
+        QCOMPARE(scene.leftovers(), QStringList());
+    }
+
+    // Writes past the limit fail with EFBIG once SIGXFSZ is ignored.
+    void fileSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("replaced");
+        const qint64 size = registerBytes(kTickets + 1).size();
+        QTest::newRow("0") << qint64(0) << false;
+        QTest::newRow("923") << qint64(923) << false;
+        QTest::newRow("924") << qint64(924) << false;
+        QTest::newRow("925") << qint64(925) << false;
+        QTest::newRow("half") << size / 2 << false;
+        QTest::newRow("all but the last byte") << size - 1 << false;
+        QTest::newRow("the whole register") << size << true;
+    }
+    void fileSizeLimit()
+    {
+        FAULTS_REQUIRE_TOOL("prlimit");
+        QFETCH(qint64, limit);
+        QFETCH(bool, replaced);
+
+        Scene scene;
+        const QByteArray before = registerBytes(kTickets);
+        QVERIFY(scene.writeRegister(before));
+
+        const DriverRun run
+            = scene.run({QStringLiteral("load-change-save")},
+                        {QStringLiteral("prlimit"), QStringLiteral("--fsize=%1").arg(limit)},
+                        [] { ::signal(SIGXFSZ, SIG_IGN); });
+
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics));
+        QVERIFY(scene.registerBytes() == (replaced ? registerBytes(kTickets + 1) : before));
+        QCOMPARE(run.messages, replaced ? QStringList() : QStringList {kSaveFailed});
+        QCOMPARE(scene.leftovers(), QStringList());
+    }
+
+    // The new register reaches the disk before it takes the old one's name, and the folder
+    // is synced after that, so that a power cut finds one whole register or the other.
+    void orderOfTheSave()
+    {
+        FAULTS_REQUIRE_TOOL("strace");
+        Scene scene;
+        QVERIFY(scene.writeRegister(registerBytes(kTickets)));
+        const QString log = scene.scratchFile(QStringLiteral("order.log"));
+
+        const DriverRun run = scene.run(
+            {QStringLiteral("load-change-save")},
+            {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), log,
+             QStringLiteral("-e"),
+             QStringLiteral("trace=openat,write,fdatasync,fsync,rename,renameat,renameat2")});
+        QVERIFY(run.finished && run.messages.isEmpty());
+        const QByteArray after = registerBytes(kTickets + 1);
+        QVERIFY(scene.registerBytes() == after);
+
+        // The new register is the file that received all its bytes; from its sync on it is
+        // not written again, and it is synced before it takes the register's name.
+        const QStringList lines = straceLog(log);
+        const QRegularExpression rename(
+            QStringLiteral("\\brename(?:at2?)?\\(.*\"base\\.dat\"(?:, \\d+)?\\) = 0"));
+        const QRegularExpression folderOpen(
+            QStringLiteral("\\bopenat\\(.*O_DIRECTORY.*\\) = (\\d+)"));
+        QHash<int, qint64> bytesWritten;
+        int renamed = -1, folder = -1, folderSync = -1, dataSync = -1, newFile = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString &line = lines[i];
+            if (const auto m = kTracedWrite.match(line); m.hasMatch()) {
+                const int fd = m.captured(1).toInt();
+                QVERIFY2(fd != newFile, qPrintable(line));
+                bytesWritten[fd] += qMax<qint64>(0, m.captured(2).toLongLong());
+            } else if (const auto m = kTracedSync.match(line); m.hasMatch()) {
+                const int fd = m.captured(1).toInt();
+                if (renamed < 0 && bytesWritten.value(fd) == after.size() && newFile < 0) {
+                    newFile = fd;
+                    dataSync = i;
+                } else if (renamed >= 0 && fd == folder) {
+                    folderSync = i;
+                }
+            } else if (rename.match(line).hasMatch()) {
+                renamed = i;
+            } else if (const auto m = folderOpen.match(line); m.hasMatch() && renamed >= 0) {
+                folder = m.captured(1).toInt();
+            }
+        }
+        const QString trace = lines.mid(qMax(0, dataSync - 3)).join(u'\n');
+        QVERIFY2(dataSync >= 0, qPrintable(trace));
+        QVERIFY2(renamed > dataSync, qPrintable(trace));
+        QVERIFY2(folderSync > renamed, qPrintable(trace));
+    }
+
+    // A register that fails partway through reading is never replaced by what was read of
+    // it, however many saves follow.
+    void readFailsPartway_data()
+    {
+        QTest::addColumn<int>("failingRead");
+        QTest::addColumn<int>("ticketsRead");
+        QTest::newRow("first read") << 1 << 0;
+        QTest::newRow("second read") << 2 << 512;
+        QTest::newRow("third read") << 3 << 1024;
+    }
+    void readFailsPartway()
+    {
+        FAULTS_REQUIRE_TOOL("strace");
+        QFETCH(int, failingRead);
+        QFETCH(int, ticketsRead);
+        Scene scene;
+        const QByteArray before = registerBytes(kTickets);
+        QVERIFY(scene.writeRegister(before));
+
+        const DriverRun run
+            = scene.run({QStringLiteral("load-change-save"), QStringLiteral("2")},
+                        {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
+                         QStringLiteral("/dev/null"), QStringLiteral("-P"), scene.registerPath(),
+                         QStringLiteral("-e"), QStringLiteral("trace=read"), QStringLiteral("-e"),
+                         QStringLiteral("inject=read:error=EIO:when=%1").arg(failingRead)});
+
+        QVERIFY2(run.finished, qPrintable(run.diagnostics));
+        QVERIFY2(run.diagnostics.contains(QStringLiteral("tickets read %1").arg(ticketsRead)),
+                 qPrintable(run.diagnostics));
+        QCOMPARE(run.messages, (QStringList {kOpenFailed, kSaveFailed, kSaveFailed}));
+        QVERIFY(scene.registerBytes() == before);
+        QCOMPARE(scene.leftovers(), QStringList());
+    }
+};
+
+TOLVIK_TEST_CLASS(SyscallFaultTest)
+#include "test_SyscallFaults.moc"

@@ -229,6 +229,14 @@ void StartUpTest::clickShiftBlockAndKeysSetSelectedRow()
     QTest::keyClick(grid, Qt::Key_Up);
     QCOMPARE(form.vars().SelectedRow, 4);
 
+    // A press on the header row selects nothing and picks nothing.
+    QHeaderView *header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionPosition(colClientName) + 10, header->height() / 2));
+    QCOMPARE(form.vars().SelectedRow, 4);
+    QCOMPARE(grid->selectionBottomRow(), 4);
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+
     // A press beside the cells (right of the last column) changes nothing.
     const int rightOfColumns = grid->horizontalHeader()->length() + 5;
     if (rightOfColumns < cells->width()) {

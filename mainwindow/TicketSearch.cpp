@@ -30,7 +30,13 @@ bool beginsWith(QStringView cell, QStringView text)
 {
     // Compared as equal pieces rather than with startsWith, which is several times slower on
     // a full table and finds no prefix at all in a null view (an unwritten cell).
-    return cell.size() >= text.size() && cell.first(text.size()) == text;
+    if (cell.size() < text.size())
+        return false;
+    // Most cells of a scan differ from the text in their first character; telling those apart
+    // here spares them the call of a whole comparison.
+    if (!text.isEmpty() && cell.front() != text.front())
+        return false;
+    return cell.first(text.size()) == text;
 }
 
 std::optional<int> findPrefix(const TicketTable &table, int column, QStringView text, int firstRow,

@@ -1,6 +1,7 @@
 // Writing the run's registers.
 #include "BenchRegisters.h"
 
+#include "RegisterFile.h"
 #include "RegisterGenerator.h"
 
 #include <QDir>
@@ -46,6 +47,13 @@ bool BenchRegisters::create(int ticketCount, QString *error)
     registers->m_fileSize = QFileInfo(registers->fullFile()).size();
     s_registers = std::move(registers);
     return true;
+}
+
+bool BenchRegisters::openFull(tickets::TicketRegister &reg) const
+{
+    return tickets::RegisterFile(fullFile()).open(reg.table, reg.vars)
+        == tickets::RegisterFile::OpenResult::Opened
+        && reg.vars.RecordCount == m_ticketCount;
 }
 
 const BenchRegisters &BenchRegisters::get()

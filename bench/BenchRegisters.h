@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace tickets {
+struct TicketRegister;
+}
+
 namespace bench {
 
 class BenchRegisters
@@ -23,6 +27,9 @@ public:
     qint64 fileSize() const { return m_fileSize; }
     QString fullFolder() const { return m_root.filePath(QStringLiteral("full")); }
     QString fullFile() const { return fullFolder() + QStringLiteral("/base.dat"); }
+    // Reads the full register into reg, an empty one, as the program does at start-up;
+    // false when it does not read back whole.
+    bool openFull(tickets::TicketRegister &reg) const;
     QString emptyFolder() const { return m_root.filePath(QStringLiteral("empty")); }
     // Where the benchmarks that write put their files.
     QString scratchFolder() const { return m_root.filePath(QStringLiteral("scratch")); }

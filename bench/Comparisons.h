@@ -27,6 +27,18 @@ inline Figure counterOf(std::string benchmark, std::string counter, std::string 
     return {std::move(benchmark), std::move(counter), std::move(label)};
 }
 
+// For an operation shown on its own: nothing to set it beside. Only with Target::None or
+// Target::Absolute.
+inline Figure noFloor()
+{
+    return {};
+}
+
+inline bool hasFloor(const Figure &figure)
+{
+    return !figure.benchmark.empty();
+}
+
 enum class Unit { Seconds, Bytes };
 
 enum class Target {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
+#include <optional>
 
 namespace bench {
 namespace {
@@ -54,14 +55,15 @@ bool printSummary(std::ostream &out, const CollectingReporter &results, const Ru
     out << "\nSummary: " << run.ticketCount << " tickets, base.dat " << run.fileSize << " bytes, "
         << run.cores << " cores, " << run.date << "\n\n";
     out << std::left << std::setw(28) << "Operation" << std::setw(12) << "Measured" << std::setw(30)
-        << "Floor" << std::setw(9) << "Ratio" << std::setw(13) << "Difference" << std::setw(20)
+        << "Floor" << std::setw(11) << "Ratio" << std::setw(13) << "Difference" << std::setw(20)
         << "Target"
         << "Result\n";
 
     bool allMet = true;
     for (const Comparison &comparison : comparisons()) {
+        const bool withFloor = hasFloor(comparison.floor);
         const auto measured = results.value(comparison.measured);
-        const auto floor = results.value(comparison.floor);
+        const auto floor = withFloor ? results.value(comparison.floor) : std::optional(0.0);
         out << std::setw(28) << comparison.operation;
         if (!measured || !floor) {
             out << "not run\n";
@@ -70,10 +72,10 @@ bool printSummary(std::ostream &out, const CollectingReporter &results, const Ru
         const Verdict verdict = judge(comparison, *measured, *floor);
         allMet = allMet && verdict.met;
         out << std::setw(12) << amount(*measured, comparison.unit) << std::setw(30)
-            << comparison.floor.label + " " + amount(*floor, comparison.unit) << std::setw(9)
-            << format("%.2fx", verdict.ratio) << std::setw(13)
-            << signedAmount(verdict.difference, comparison.unit) << std::setw(20)
-            << targetText(comparison)
+            << (withFloor ? comparison.floor.label + " " + amount(*floor, comparison.unit) : "-")
+            << std::setw(11) << (withFloor ? format("%.2fx", verdict.ratio) : "-") << std::setw(13)
+            << (withFloor ? signedAmount(verdict.difference, comparison.unit) : "-")
+            << std::setw(20) << targetText(comparison)
             << (!verdict.hasTarget ? "-"
                     : verdict.met  ? "met"
                                    : "MISSED")

@@ -1,6 +1,8 @@
 // Grid behaviour the counter staff are used to: rows picked by mouse or keyboard.
 #include "TicketGrid.h"
 
+#include "GridCellDelegate.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,6 +31,7 @@ void TicketGrid::setUpForTickets()
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setShowGrid(true);
     setWordWrap(false);
+    setItemDelegate(new GridCellDelegate(this));
     setCornerButtonEnabled(false);
     viewport()->setCursor(Qt::PointingHandCursor);
 

@@ -2,6 +2,7 @@
 // search field, so the scans read cells as views and copy nothing.
 #include "TicketSearch.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ticketsearch {
@@ -30,15 +31,35 @@ bool beginsWith(QStringView cell, QStringView text)
 {
     // Compared as equal pieces rather than with startsWith, which is several times slower on
     // a full table and finds no prefix at all in a null view (an unwritten cell).
-    return cell.size() >= text.size() && cell.first(text.size()) == text;
+    if (cell.size() < text.size())
+        return false;
+    // Most cells of a scan differ from the text in their first character; telling those apart
+    // here spares them the call of a whole comparison.
+    if (!text.isEmpty() && cell.front() != text.front())
+        return false;
+    return cell.first(text.size()) == text;
 }
 
 std::optional<int> findPrefix(const TicketTable &table, int column, QStringView text, int firstRow,
                               int lastRow)
 {
-    for (int row = qMax(1, firstRow); row <= lastRow; ++row) {
-        if (beginsWith(table.cellView(column, row), text))
-            return row;
+    firstRow = qMax(1, firstRow);
+    if (firstRow > lastRow)
+        return std::nullopt;
+    if (text.isEmpty())
+        return firstRow;
+    // Only a cell that begins with the text's first character can match. Those are found in
+    // the column's small array of first characters; the cells themselves lie all over the
+    // memory and would each cost a cache miss. The rows after the stored ones are empty.
+    const QStringView leading = table.leadingCharacters(column);
+    const char16_t *const begin = leading.utf16();
+    const qsizetype stop = qMin(qsizetype(lastRow), leading.size()); // index i is row i + 1
+    for (qsizetype i = firstRow - 1; i < stop; ++i) {
+        i = std::find(begin + i, begin + stop, text.front().unicode()) - begin;
+        if (i == stop)
+            break;
+        if (beginsWith(table.cellView(column, int(i) + 1), text))
+            return int(i) + 1;
     }
     return std::nullopt;
 }

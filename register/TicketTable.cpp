@@ -37,33 +37,49 @@ RowCells TicketTable::rowCells(int row) const
     return cells;
 }
 
-void TicketTable::store(StoredRow &row, const RowCells &cells)
+QStringView TicketTable::leadingCharacters(int column) const
 {
+    if (column < 0 || column >= kColumnCount)
+        return {};
+    return QStringView(m_leading[column].data(), qsizetype(m_leading[column].size()));
+}
+
+void TicketTable::store(int row, const RowCells &cells)
+{
+    makeStored(row);
+    const std::size_t index = std::size_t(row) - 1;
+    StoredRow &stored = m_rows[index];
     qsizetype length = 0;
     for (const QString &text : cells)
         length += text.size();
-    row.text.clear();
-    row.text.reserve(length);
-    row.ends[0] = 0;
+    stored.text.clear();
+    stored.text.reserve(length);
+    stored.ends[0] = 0;
     for (int c = 0; c < kColumnCount; ++c) {
-        row.text += cells[c];
-        row.ends[c + 1] = quint32(row.text.size());
+        stored.text += cells[c];
+        stored.ends[c + 1] = quint32(stored.text.size());
+        m_leading[c][index] = cells[c].isEmpty() ? u'\0' : cells[c].front().unicode();
     }
-    row.text.squeeze();
+    stored.text.squeeze();
 }
 
-TicketTable::StoredRow *TicketTable::storedRow(int row)
+void TicketTable::makeStored(int row)
 {
-    const std::size_t index = std::size_t(row) - 1;
-    if (index >= m_rows.size())
-        m_rows.resize(index + 1);
-    return &m_rows[index];
+    const std::size_t count = std::size_t(row);
+    if (count <= m_rows.size())
+        return;
+    m_rows.resize(count);
+    for (std::vector<char16_t> &leading : m_leading)
+        leading.resize(count);
 }
 
 void TicketTable::trimEmptyTail()
 {
-    while (!m_rows.empty() && m_rows.back().text.isEmpty())
+    while (!m_rows.empty() && m_rows.back().text.isEmpty()) {
         m_rows.pop_back();
+        for (std::vector<char16_t> &leading : m_leading)
+            leading.pop_back();
+    }
 }
 
 void TicketTable::setCell(int column, int row, const QString &text)
@@ -79,7 +95,7 @@ void TicketTable::setCell(int column, int row, const QString &text)
         return;
     RowCells cells = rowCells(row);
     cells[column] = text;
-    store(*storedRow(row), cells);
+    store(row, cells);
     trimEmptyTail();
     const QModelIndex changed = index(row - 1, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
@@ -89,7 +105,7 @@ void TicketTable::setRowCells(int row, const RowCells &cells)
 {
     if (row <= 0 || !isValidRow(row))
         return;
-    store(*storedRow(row), cells);
+    store(row, cells);
     trimEmptyTail();
     emit dataChanged(index(row - 1, 0), index(row - 1, kColumnCount - 1), {Qt::DisplayRole});
 }
@@ -103,17 +119,22 @@ void TicketTable::setRowsQuietly(int row, const RowCells &cells)
 {
     if (row <= 0 || !isValidRow(row))
         return;
-    store(*storedRow(row), cells);
+    store(row, cells);
 }
 
 void TicketTable::shiftRowsUpQuietly(int first, int last)
 {
     if (first <= 0 || last < first || !isValidRow(last))
         return;
-    storedRow(last); // makes sure every row of the range is stored
+    makeStored(last); // every row of the range is stored
     const auto begin = m_rows.begin() + (first - 1);
     std::rotate(begin, begin + 1, m_rows.begin() + last);
     m_rows[std::size_t(last) - 1] = StoredRow {};
+    for (std::vector<char16_t> &leading : m_leading) {
+        const auto leadingBegin = leading.begin() + (first - 1);
+        std::rotate(leadingBegin, leadingBegin + 1, leading.begin() + last);
+        leading[std::size_t(last) - 1] = u'\0';
+    }
 }
 
 void TicketTable::announceRowsChanged(int firstRow, int lastRow)

@@ -28,6 +28,12 @@ public:
     QStringView cellView(int column, int row) const;
     void setCell(int column, int row, const QString &text);
 
+    // The first character of every stored cell of the column, 0 for an empty one: index i
+    // is row i + 1, and the rows after the last stored one are empty. A scan of a whole
+    // column for a prefix reads this one small array and looks at the cells of its
+    // candidates only. Valid until the table is next written.
+    QStringView leadingCharacters(int column) const;
+
     RowCells rowCells(int row) const;
     void setRowCells(int row, const RowCells &cells);
     void clearRow(int row);
@@ -55,12 +61,14 @@ private:
         std::array<quint32, kColumnCount + 1> ends {}; // ends[c + 1] is where cell c ends
     };
 
-    static void store(StoredRow &row, const RowCells &cells);
-    StoredRow *storedRow(int row);
+    void store(int row, const RowCells &cells);
+    void makeStored(int row);
     void trimEmptyTail();
 
     std::array<QString, kColumnCount> m_headers;
     std::vector<StoredRow> m_rows; // index 0 is table row 1
+    // Kept beside m_rows, row for row: the first character of each cell, column by column.
+    std::array<std::vector<char16_t>, kColumnCount> m_leading;
 };
 
 } // namespace tickets

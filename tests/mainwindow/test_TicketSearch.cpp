@@ -142,6 +142,8 @@ void TicketSearchTest::scansKeepTheirRowBounds_data()
         << "Пет" << name << 0 << std::optional(1) << std::optional(1);
     QTest::newRow("other column") << "+7" << int(colClientPhone) << 1 << std::optional(2)
                                   << std::optional(2);
+    QTest::newRow("same first letter, longer text")
+        << "Петрова" << name << 1 << std::optional(3) << std::optional(3);
     QTest::newRow("nothing matches") << "Я" << name << 1 << none << none;
     QTest::newRow("empty text finds row 1")
         << "" << name << 1 << std::optional(1) << std::optional(1);

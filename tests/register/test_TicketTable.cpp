@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace tickets;
 
 class TicketTableTest : public QObject
@@ -16,7 +20,37 @@ private slots:
     void setCellChangesExactlyOneCell();
     void headerRowIsTheHorizontalHeader();
     void modelContract();
+    void leadingCharactersFollowEveryWrite();
 };
+
+namespace {
+
+// Every column's first characters are those of its cells, row for row, and no row after them
+// holds anything.
+QString leadingMismatch(const TicketTable &table)
+{
+    for (int c = 0; c < kColumnCount; ++c) {
+        const QStringView leading = table.leadingCharacters(c);
+        for (int row = 1; row <= kRowCount; ++row) {
+            const QStringView cell = table.cellView(c, row);
+            const QChar expected = cell.isEmpty() ? QChar(u'\0') : cell.front();
+            const QChar stored = row <= leading.size() ? leading[row - 1] : QChar(u'\0');
+            if (stored != expected)
+                return QStringLiteral("column %1, row %2").arg(c).arg(row);
+        }
+    }
+    return {};
+}
+
+RowCells lettered(QChar letter)
+{
+    RowCells cells;
+    for (int c = 0; c < kColumnCount; ++c)
+        cells[c] = QString(letter) + QString::number(c);
+    return cells;
+}
+
+} // namespace
 
 void TicketTableTest::cellsOutsideWrittenRowsAreEmpty()
 {
@@ -76,6 +110,54 @@ void TicketTableTest::modelContract()
     table.setCell(colTicketNo, 1, QStringLiteral("1"));
     table.setCell(0, 0, QStringLiteral("№ кв."));
     table.clearRow(1);
+}
+
+void TicketTableTest::leadingCharactersFollowEveryWrite()
+{
+    TicketTable table;
+    const std::vector<std::pair<const char *, std::function<void()>>> writes = {
+        {"rows written",
+         [&] {
+             for (int row = 1; row <= 5; ++row)
+                 table.setRowCells(row, lettered(QChar(u'А' + row)));
+         }},
+        {"one cell",
+         [&] {
+             table.setCell(colClientName, 3, QStringLiteral("Жуков"));
+         }},
+        {"one cell emptied",
+         [&] {
+             table.setCell(colImei, 2, QString());
+         }},
+        {"a row far below, quietly",
+         [&] {
+             table.setRowsQuietly(9, lettered(u'Я'));
+         }},
+        {"rows moved up",
+         [&] {
+             table.shiftRowsUpQuietly(2, 9);
+         }},
+        {"the last rows emptied",
+         [&] {
+             table.clearRow(8);
+             table.clearRow(5);
+         }},
+        {"a move past the stored rows",
+         [&] {
+             table.shiftRowsUpQuietly(1, 12);
+         }},
+        {"the last row of the table",
+         [&] {
+             table.setCell(colFault, kMaxTickets, QStringLiteral("ёмкость"));
+         }},
+    };
+    for (const auto &[what, write] : writes) {
+        write();
+        const QString mismatch = leadingMismatch(table);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString::fromUtf8(what) + ": " + mismatch));
+    }
+    QCOMPARE(table.leadingCharacters(-1), QStringView());
+    QCOMPARE(table.leadingCharacters(kColumnCount), QStringView());
 }
 
 TOLVIK_TEST_CLASS(TicketTableTest)

@@ -1,6 +1,7 @@
 // Editing a ticket from the main window: the double click on the grid, the dialog, and the
 // register file afterwards.
 #include "Clock.h"
+#include "FixedClock.h"
 #include "ProgramWindows.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -19,13 +20,6 @@ using namespace tickets;
 using testsupport::ModalAnswerer;
 
 namespace {
-
-class TestClock : public platform::Clock
-{
-public:
-    QDateTime now() const override { return at; }
-    QDateTime at {QDate(2021, 3, 5), QTime(10, 30)};
-};
 
 constexpr int kTickets = 3;
 
@@ -93,7 +87,7 @@ class EditTicketOpeningTest : public QObject
 
 private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    TestClock m_clock;
+    testsupport::FixedClock m_clock {QDateTime(QDate(2021, 3, 5), QTime(10, 30))};
     std::unique_ptr<ProgramWindows> m_windows;
     std::unique_ptr<ModalAnswerer> m_answerer;
 
@@ -135,7 +129,7 @@ private slots:
     void init()
     {
         m_folder = std::make_unique<testsupport::WorkingFolder>();
-        m_clock = TestClock();
+        m_clock.set(QDateTime(QDate(2021, 3, 5), QTime(10, 30)));
         QVERIFY(testsupport::writeFile("base.dat", fixtureFile()));
         m_answerer = std::make_unique<ModalAnswerer>();
     }
@@ -200,7 +194,7 @@ private slots:
         doubleClickRow(1);
         QCOMPARE(m_windows->Form1->table().cell(colReturnDate, 1), QStringLiteral("05.03.2021"));
 
-        m_clock.at = m_clock.at.addDays(1);
+        m_clock.set(m_clock.now().addDays(1));
         m_windows->Form1->Timer1Timer();
         m_answerer->handleWith([](QWidget *dialog) { clickLater(dialog, "BitBtn1"); });
         doubleClickRow(1);

@@ -1,5 +1,6 @@
 // Taking a ticket in from the main window: "Новый" and Ctrl+N, the dialog's number and date,
 // the register file written, the print prompt answered.
+#include "FixedClock.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 
@@ -24,16 +25,6 @@ using namespace tickets;
 using testsupport::ModalAnswerer;
 
 namespace {
-
-class TestClock : public platform::Clock
-{
-public:
-    QDateTime now() const override { return m_now; }
-    void set(const QDate &date, const QTime &time) { m_now = QDateTime(date, time); }
-
-private:
-    QDateTime m_now {QDate(2009, 3, 5), QTime(10, 30, 15)};
-};
 
 void typeText(QWidget *widget, const QString &text)
 {
@@ -91,7 +82,7 @@ private:
 
     std::unique_ptr<testsupport::WorkingFolder> folder;
     std::unique_ptr<ModalAnswerer> answerer;
-    TestClock clock;
+    testsupport::FixedClock clock;
     std::unique_ptr<ProgramWindows> windows;
 };
 
@@ -99,7 +90,7 @@ void NewTicketOpeningTest::init()
 {
     folder = std::make_unique<testsupport::WorkingFolder>();
     answerer = std::make_unique<ModalAnswerer>();
-    clock = TestClock();
+    clock.set(QDateTime(QDate(2009, 3, 5), QTime(10, 30, 15)));
 }
 
 void NewTicketOpeningTest::cleanup()
@@ -231,14 +222,14 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
 
 void NewTicketOpeningTest::intakeDateIsTheDateOfOk()
 {
-    clock.set(QDate(2009, 3, 5), QTime(23, 59, 59));
+    clock.set(QDateTime(QDate(2009, 3, 5), QTime(23, 59, 59)));
     startProgram(true);
 
     QString dateLine;
     answerer->handleWith([&](QWidget *dialog) {
         dateLine = labelText(dialog, QStringLiteral("Label9"));
         fill(dialog);
-        clock.set(QDate(2009, 3, 6), QTime(0, 0, 1));
+        clock.set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 1)));
         windows->Form1->Timer1Timer();
         ModalAnswerer::clickLater(child<QPushButton>(dialog, QStringLiteral("BitBtn1")));
     });
@@ -259,7 +250,7 @@ void NewTicketOpeningTest::openingWhileOnScreenOnlyResetsTheDialog()
     startProgram(true);
     // The clock has passed midnight, but its timer has not ticked yet: the dialog's date
     // comes from the clock itself.
-    clock.set(QDate(2009, 3, 6), QTime(0, 0, 0));
+    clock.set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 0)));
 
     QStringList seen;
     answerer->handleWith([&](QWidget *dialog) {

@@ -1,6 +1,7 @@
 // The menu command "Печать" of the main window, used as the person at the counter uses it.
 #include "../receipts/AnsweringPrintDialog.h"
 #include "Clock.h"
+#include "FixedClock.h"
 #include "ProgramWindows.h"
 #include "Receipt.h"
 #include "RegisterFile.h"
@@ -18,12 +19,6 @@ using testsupport::AnsweringPrintDialog;
 using testsupport::FixedMetricSurface;
 
 namespace {
-
-class FixedClock final : public platform::Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2009, 3, 5), QTime(10, 30, 0)); }
-};
 
 const QString kConfirmation
     = QStringLiteral("Вы действительно хотите напечатать квитанцию для данной записи?");
@@ -70,7 +65,7 @@ private:
     void selectRow(int row);
     void pressCtrlP();
 
-    FixedClock m_clock;
+    testsupport::FixedClock m_clock {QDateTime(QDate(2009, 3, 5), QTime(10, 30, 0))};
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
     std::unique_ptr<ProgramWindows> m_windows;
     QByteArray m_fileBefore;

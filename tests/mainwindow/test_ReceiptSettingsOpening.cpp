@@ -1,5 +1,6 @@
 // The receipt header lines from the menu to the register file and back at the next start.
 #include "Clock.h"
+#include "FixedClock.h"
 #include "ProgramWindows.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -16,12 +17,6 @@ using testsupport::ModalAnswerer;
 using testsupport::typeText;
 
 namespace {
-
-class TestClock : public platform::Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2021, 3, 5), QTime(10, 30)); }
-};
 
 const QStringList kEditNames = {"Edit1", "Edit2", "Edit3"};
 const QStringList kStoredLines = {"Фирма", "Мастер", "Контакты"};
@@ -65,7 +60,7 @@ class ReceiptSettingsOpeningTest : public QObject
 
 private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    TestClock m_clock;
+    testsupport::FixedClock m_clock {QDateTime(QDate(2021, 3, 5), QTime(10, 30))};
     std::unique_ptr<ProgramWindows> m_windows;
     std::unique_ptr<ModalAnswerer> m_answerer;
 

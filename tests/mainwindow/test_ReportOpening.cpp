@@ -1,5 +1,6 @@
 // Opening the period report from the main window's menu: the month and year presets.
 #include "Clock.h"
+#include "FixedClock.h"
 #include "ProgramWindows.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -13,19 +14,6 @@
 using testsupport::ModalAnswerer;
 
 namespace {
-
-class FixedClock : public platform::Clock
-{
-public:
-    explicit FixedClock(QDateTime now)
-        : m_now(std::move(now))
-    {
-    }
-    QDateTime now() const override { return m_now; }
-
-private:
-    QDateTime m_now;
-};
 
 struct SeenFields
 {
@@ -76,7 +64,7 @@ void ReportOpeningTest::presets()
 
     testsupport::WorkingFolder folder;
     QVERIFY(testsupport::writeFile(folder.file(QStringLiteral("base.dat")), QByteArray()));
-    const FixedClock clock(QDateTime(today, QTime(10, 30)));
+    const testsupport::FixedClock clock(QDateTime(today, QTime(10, 30)));
     ProgramWindows windows(clock);
     // The clock ticks only when the test says so.
     windows.Form1->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();

@@ -1,12 +1,14 @@
 // The receipt fonts as designed.
 #include "ReceiptFonts.h"
 
+#include "Fonts.h"
+
 namespace receipts {
 namespace {
 
 QFont timesNewRoman(int points, bool bold, bool italic)
 {
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font = platform::designedFont(QStringLiteral("Times New Roman"));
     font.setPointSize(points);
     font.setBold(bold);
     font.setItalic(italic);

@@ -1,20 +1,23 @@
-// Lets a folder's test program hold several test classes in files of their own: each file
-// registers its class with TOLVIK_TEST_CLASS, and the shared main runs them all.
+// The main of every test program: each tests/<folder>/test_*.cpp holds one test class and
+// ends with TOLVIK_TEST_CLASS(Class), which makes it a program of its own, run as QTest runs
+// a class (so "-functions", function names and data tags work as usual).
 #pragma once
 
-#include <QObject>
-
-#include <functional>
-#include <memory>
-#include <vector>
+#include <QApplication>
+#include <QTest>
 
 namespace testsupport {
 
-using TestFactory = std::function<std::unique_ptr<QObject>()>;
-bool registerTestClass(const char *name, TestFactory factory);
+// Names the application as the program names itself, so message boxes carry its title.
+void prepareApplication(QApplication &app);
 
 } // namespace testsupport
 
 #define TOLVIK_TEST_CLASS(Class)                                                                   \
-    static const bool tolvikRegistered##Class = testsupport::registerTestClass(                    \
-        #Class, [] { return std::unique_ptr<QObject>(new Class); });
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        QApplication app(argc, argv);                                                              \
+        testsupport::prepareApplication(app);                                                      \
+        Class test;                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

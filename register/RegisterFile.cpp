@@ -1,189 +1,54 @@
-// Reading and writing the register file, with an atomic, flushed replace on every save.
+// Reading and writing the register file where base.dat really is, through the descriptor
+// of its folder, never through a path made from the folder's name.
 #include "RegisterFile.h"
 
+#include "FileDescriptor.h"
+#include "RegisterEncoder.h"
+#include "RegisterPlace.h"
 #include "RegisterReader.h"
-#include "TicketRecord.h"
+#include "RegisterWrites.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
-#include <cstring>
+#include <cerrno>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace tickets {
 namespace {
 
 constexpr int kRecordsPerChunk = 512;
 
-// The data of the open file must be on the disk before it may replace the old one.
-bool syncFile(int fd)
+// Opens the register found at the place for reading and writing, as both operations need;
+// never blocks, and never opens what has turned into something other than that file.
+FileDescriptor openRegister(const RegisterPlace &place)
 {
-#ifdef Q_OS_WIN
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != 0;
-#elif defined(Q_OS_DARWIN)
-    return ::fsync(fd) == 0;
-#else
-    return ::fdatasync(fd) == 0;
-#endif
+    FileDescriptor file(::openat(place.folder(), place.name().constData(),
+                                 O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat status;
+    if (!file.isValid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)
+        || status.st_dev != place.status().st_dev || status.st_ino != place.status().st_ino)
+        return {};
+    return file;
 }
 
-// After a rename, the folder holds the new name only once the folder itself is synced.
-bool syncFolderOf(const QString &fileName)
+// Reads the whole file into the table; false when a read failed, the table filled up, or
+// the reads ended before the file's length.
+bool readRecords(int file, TicketTable &table, ProgramVariables &vars)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(fileName);
-    return true;
-#else
-    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    struct stat status;
+    if (::fstat(file, &status) != 0)
         return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-#endif
-}
-
-// The register that a save replaces: the file itself, or where it points when it is a link.
-QString registerTarget(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.isSymLink())
-        return fileName;
-    const QString target = info.canonicalFilePath();
-    return target.isEmpty() ? info.symLinkTarget() : target;
-}
-
-// A save writes its new register under this name, as an unnamed file where the system has
-// them, and renames it over the register only once it is complete and on the disk. A program
-// killed in between leaves this name (or, without unnamed files, this name with a suffix)
-// and never a name that a person could have given a file of theirs.
-QString pendingNameOf(const QString &target)
-{
-    return target + QStringLiteral(".tolvik-new");
-}
-
-void removeLeftoversOf(const QString &target)
-{
-    const QFileInfo pending(pendingNameOf(target));
-    QDir folder = pending.absoluteDir();
-    const QStringList names
-        = folder.entryList({pending.fileName(), pending.fileName() + QStringLiteral(".*")},
-                           QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        folder.remove(name);
-}
-
-// Puts the complete new register in place of the old one in one step.
-bool replaceFile(const QString &from, const QString &to)
-{
-#ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
-                       reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-        != 0;
-#else
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-}
-
-} // namespace
-
-RegisterFile::RegisterFile(QString fileName)
-    : m_fileName(std::move(fileName))
-{
-}
-
-bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
-{
-    if (m_savesRefused)
-        return false;
-
-    const QString target = registerTarget(m_fileName);
-    const QString pending = pendingNameOf(target);
-    removeLeftoversOf(target);
-    QSaveFile file(pending);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The new register keeps the access the old one had.
-    if (QFile::exists(target))
-        file.setPermissions(QFile::permissions(target));
-
-    // Every record carries the same header lines and counter, so they are encoded once: each
-    // record starts as a copy of this one and gets only its own cells written into it.
-    TicketRecord shared;
-    shared.receiptFirm = vars.ReceiptFirm;
-    shared.receiptMaster = vars.ReceiptMaster;
-    shared.receiptContacts = vars.ReceiptContacts;
-    shared.nextTicketNo = vars.NextTicketNo;
-    char recordStart[kRecordSize];
-    encodeRecord(shared, recordStart);
-
-    QByteArray chunk;
-    chunk.reserve(qsizetype(kRecordsPerChunk) * kRecordSize);
-    auto flushChunk = [&file, &chunk] {
-        const bool written = file.write(chunk) == chunk.size();
-        chunk.resize(0);
-        return written;
-    };
-
-    for (int row = 1; row <= kMaxTickets && !table.cellView(colTicketNo, row).isEmpty(); ++row) {
-        const qsizetype at = chunk.size();
-        chunk.resize(at + kRecordSize);
-        char *record = chunk.data() + at;
-        std::memcpy(record, recordStart, kRecordSize);
-        for (int c = 0; c < kColumnCount; ++c)
-            encodeField(table.cellView(c, row), record + c * kFieldSize);
-        if (chunk.size() >= qsizetype(kRecordsPerChunk) * kRecordSize && !flushChunk()) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    if (!chunk.isEmpty() && !flushChunk()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.flush() || !syncFile(file.handle())) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        removeLeftoversOf(target);
-        return false;
-    }
-    if (!replaceFile(pending, target)) {
-        QFile::remove(pending);
-        return false;
-    }
-    return syncFolderOf(target);
-}
-
-RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables &vars)
-{
-    removeLeftoversOf(registerTarget(m_fileName));
-    QFile file(m_fileName);
-    if (!file.exists() && !QFileInfo(m_fileName).isSymLink())
-        return OpenResult::Missing;
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        m_savesRefused = true;
-        return OpenResult::Failed;
-    }
-
-    const qint64 fileSize = file.size();
     qint64 total = 0;
     RecordReader reader(table, vars);
     bool failed = false;
     QByteArray chunk(qsizetype(kRecordsPerChunk) * kRecordSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = file.read(chunk.data(), chunk.size());
+        const ssize_t got = ::read(file, chunk.data(), size_t(chunk.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0) {
             failed = true;
             break;
@@ -201,15 +66,89 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
     }
     // A read error after part of a chunk came in can surface as a short read: only the
     // whole length counts as the end.
-    if (total < fileSize)
+    if (total < status.st_size)
         failed = true;
     reader.finish(!failed);
-    file.close();
+    return !failed;
+}
 
-    if (failed) {
-        m_savesRefused = true;
-        return OpenResult::Failed;
+} // namespace
+
+RegisterFile::RegisterFile(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+    const QByteArray bytes = QFile::encodeName(m_fileName);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    if (slash >= 0)
+        m_folder = slash == 0 ? QByteArray("/") : bytes.left(slash);
+    m_name = bytes.mid(slash + 1);
+}
+
+bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
+{
+    const RegisterPlace place = RegisterPlace::find(m_folder, m_name);
+    if (place.found() == RegisterPlace::Found::Missing) {
+        // Nothing there to keep, whatever the last open found: the table is the register.
+        RegisterEncoder encoder(table, vars);
+        const ReplaceResult result = replaceRegister(place, -1, encoder);
+        if (result == ReplaceResult::Failed)
+            return false;
+        m_savesRefused = false;
+        return result == ReplaceResult::Replaced;
     }
+    if (place.found() != RegisterPlace::Found::File || m_savesRefused)
+        return false;
+    // The user must be allowed to write the register itself, not only its folder.
+    FileDescriptor file = openRegister(place);
+    if (!file.isValid())
+        return false;
+
+    if (place.status().st_nlink == 1 && place.folderSyncable()) {
+        RegisterEncoder encoder(table, vars);
+        switch (replaceRegister(place, file.get(), encoder)) {
+        case ReplaceResult::Replaced:
+            return true;
+        case ReplaceResult::ReplacedUnsynced:
+        case ReplaceResult::Failed:
+            return false;
+        case ReplaceResult::CannotKeepFile:
+            break;
+        }
+    }
+    return writeRegisterInPlace(file.get(), RegisterEncoder(table, vars).all()) && file.close();
+}
+
+RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables &vars)
+{
+    const bool first = !m_openedBefore;
+    m_openedBefore = true;
+    // Before any reading, a failed open adds nothing to the table: it lacks tickets of the
+    // file only when it never held them.
+    const auto failed = [this, first](bool whileReading) {
+        if (first || whileReading)
+            m_savesRefused = true;
+        return OpenResult::Failed;
+    };
+
+    const RegisterPlace place = RegisterPlace::find(m_folder, m_name);
+    switch (place.found()) {
+    case RegisterPlace::Found::Missing:
+        removeLeftovers(place);
+        m_savesRefused = false;
+        return OpenResult::Missing;
+    case RegisterPlace::Found::NotARegister:
+    case RegisterPlace::Found::Unreachable:
+        return failed(false);
+    case RegisterPlace::Found::File:
+        break;
+    }
+    removeLeftovers(place);
+    FileDescriptor file = openRegister(place);
+    if (!file.isValid())
+        return failed(false);
+    const bool read = readRecords(file.get(), table, vars);
+    if (!file.close() || !read)
+        return failed(true);
     m_savesRefused = false;
     return OpenResult::Opened;
 }

@@ -97,14 +97,14 @@ private slots:
                                       << "2" << false << false;
         QTest::newRow("last write") << "write"
                                     << "3" << false << false;
-        QTest::newRow("data sync") << "fdatasync"
-                                   << "1" << false << false;
+        QTest::newRow("new file's sync") << "fsync"
+                                         << "1" << false << false;
         QTest::newRow("naming the new register") << "linkat"
                                                  << "1" << false << false;
-        QTest::newRow("rename over the old one") << "rename"
+        QTest::newRow("rename over the old one") << "rename,renameat,renameat2"
                                                  << "1" << false << true;
         QTest::newRow("folder sync") << "fsync"
-                                     << "1" << true << false;
+                                     << "2" << true << false;
     }
     void killedAtEachStep()
     {

@@ -41,9 +41,9 @@ private slots:
         QTest::newRow("write ENOSPC, last") << "write"
                                             << "ENOSPC"
                                             << "last" << false;
-        QTest::newRow("fdatasync EIO") << "fdatasync"
-                                       << "EIO"
-                                       << "1" << false;
+        QTest::newRow("fsync EIO, the new file") << "fsync"
+                                                 << "EIO"
+                                                 << "1" << false;
         QTest::newRow("linkat EIO") << "linkat"
                                     << "EIO"
                                     << "1" << false;
@@ -54,7 +54,7 @@ private slots:
         // user must still hear that it may not survive a power cut.
         QTest::newRow("fsync EIO, the folder") << "fsync"
                                                << "EIO"
-                                               << "1" << true;
+                                               << "2" << true;
     }
     void injectedError()
     {
@@ -127,7 +127,8 @@ private slots:
     }
 
     // The new register reaches the disk before it takes the old one's name, and the folder
-    // is synced after that, so that a power cut finds one whole register or the other.
+    // that holds it (the last one opened before the rename) is synced after that, so that a power
+    // cut finds one whole register or the other.
     void orderOfTheSave()
     {
         FAULTS_REQUIRE_TOOL("strace");
@@ -169,7 +170,7 @@ private slots:
                 }
             } else if (rename.match(line).hasMatch()) {
                 renamed = i;
-            } else if (const auto m = folderOpen.match(line); m.hasMatch() && renamed >= 0) {
+            } else if (const auto m = folderOpen.match(line); m.hasMatch() && renamed < 0) {
                 folder = m.captured(1).toInt();
             }
         }

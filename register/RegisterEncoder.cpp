@@ -1,0 +1,49 @@
+// Encoding the ticket rows as register records.
+#include "RegisterEncoder.h"
+
+#include <cstring>
+
+namespace tickets {
+
+RegisterEncoder::RegisterEncoder(const TicketTable &table, const ProgramVariables &vars)
+    : m_table(table)
+{
+    // Every record carries the same header lines and counter, so they are encoded once: each
+    // record starts as a copy of this one and gets only its own cells written into it.
+    TicketRecord shared;
+    shared.receiptFirm = vars.ReceiptFirm;
+    shared.receiptMaster = vars.ReceiptMaster;
+    shared.receiptContacts = vars.ReceiptContacts;
+    shared.nextTicketNo = vars.NextTicketNo;
+    encodeRecord(shared, m_recordStart);
+}
+
+bool RegisterEncoder::appendTo(QByteArray &out, int records)
+{
+    const int firstRow = m_nextRow;
+    for (; m_nextRow - firstRow < records && m_nextRow <= kMaxTickets
+         && !m_table.cellView(colTicketNo, m_nextRow).isEmpty();
+         ++m_nextRow) {
+        const qsizetype at = out.size();
+        out.resize(at + kRecordSize);
+        char *record = out.data() + at;
+        std::memcpy(record, m_recordStart, kRecordSize);
+        for (int c = 0; c < kColumnCount; ++c)
+            encodeField(m_table.cellView(c, m_nextRow), record + c * kFieldSize);
+    }
+    return m_nextRow > firstRow;
+}
+
+QByteArray RegisterEncoder::all()
+{
+    m_nextRow = 1;
+    int rows = 0;
+    while (rows < kMaxTickets && !m_table.cellView(colTicketNo, rows + 1).isEmpty())
+        ++rows;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(rows) * kRecordSize);
+    appendTo(bytes, rows);
+    return bytes;
+}
+
+} // namespace tickets

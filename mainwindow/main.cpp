@@ -1,12 +1,21 @@
 // Tolvik: the register of repair tickets of a phone repair shop.
 #include "Application.h"
 #include "Clock.h"
+#include "MessageBoxes.h"
 #include "ProgramWindows.h"
+#include "RegisterLock.h"
 #include "Unit1.h"
 
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
+    // Held until the program ends: a second copy in this folder would take in tickets under
+    // the same numbers and each save would overwrite the other's.
+    const tickets::RegisterLock lock;
+    if (lock.state() == tickets::RegisterLock::State::HeldElsewhere) {
+        platform::ShowMessage(QString::fromUtf16(tickets::registerInUseMessage()));
+        return 1;
+    }
     ProgramWindows windows(platform::Clock::system());
     windows.Form1->show();
     return app.exec();

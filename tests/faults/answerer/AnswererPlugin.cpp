@@ -1,0 +1,71 @@
+// Plays the user of a program started by a test in a process of its own: loaded as a Qt
+// generic plugin (QT_QPA_GENERIC_PLUGINS=tolvikanswerer), it prints one line for every
+// message box ("message <caption>|<text>") and for the main window once it is shown
+// ("window <object name>"), and presses each box's default button.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGenericPlugin>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class Answerer : public QObject
+{
+public:
+    Answerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Answerer::poll);
+        m_timer.start(20);
+    }
+
+private:
+    static void tell(const QString &line)
+    {
+        std::fputs(line.toUtf8().append('\n').constData(), stdout);
+        std::fflush(stdout);
+    }
+
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box != m_answered) {
+            m_answered = box;
+            tell(QStringLiteral("message %1|%2").arg(box->windowTitle(), box->text()));
+            QAbstractButton *button = box->defaultButton();
+            if (!button && !box->buttons().isEmpty())
+                button = box->buttons().first();
+            if (button)
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        }
+        if (m_windowTold)
+            return;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMainWindow *>(widget) && widget->isVisible()) {
+                m_windowTold = true;
+                tell(QStringLiteral("window %1").arg(widget->objectName()));
+            }
+        }
+    }
+
+    QTimer m_timer;
+    QPointer<QMessageBox> m_answered;
+    bool m_windowTold = false;
+};
+
+} // namespace
+
+class AnswererPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "answerer.json")
+public:
+    QObject *create(const QString &, const QString &) override { return new Answerer; }
+};
+
+#include "AnswererPlugin.moc"

@@ -1,6 +1,7 @@
 // Drives the register file as the program does, for the fault tests: each command loads,
 // changes and saves base.dat in the working folder and prints, one a line, the messages the
-// user would see. The tests run it under strace, resource limits and kills.
+// user would see. The tests run it under strace, resource limits and kills, as another user
+// and in mount namespaces of their own.
 #include "FaultRegisters.h"
 #include "RegisterFile.h"
 
@@ -74,7 +75,7 @@ private:
 
 int usage()
 {
-    std::fputs("usage: fault_driver write N | load-change-save [SAVES] | open\n"
+    std::fputs("usage: fault_driver write N | load-change-save [SAVES [COMMAND]] | open\n"
                "       | save-forever FEWEST MOST SEED\n",
                stderr);
     return 2;
@@ -91,10 +92,13 @@ int main(int argc, char **argv)
         Program program;
         faults::fillRegister(program.reg(), std::atoi(argv[2]));
         program.Save();
-    } else if (!std::strcmp(command, "load-change-save") && argc <= 3) {
-        const int saves = argc == 3 ? std::atoi(argv[2]) : 1;
+    } else if (!std::strcmp(command, "load-change-save") && argc <= 4) {
+        const int saves = argc >= 3 ? std::atoi(argv[2]) : 1;
         Program program;
         program.Open();
+        // What happens to the file while the program runs, between its start and its saves.
+        if (argc == 4 && std::system(argv[3]) != 0)
+            return 3;
         const int ticketsRead = program.reg().vars.RecordCount;
         program.addTicket();
         for (int i = 0; i < saves; ++i)

@@ -4,14 +4,21 @@
 #include "FaultRegisters.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "TicketRecord.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
+#include <QtEndian>
+
 #include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace faults;
 
@@ -23,16 +30,70 @@ constexpr int kMost = 4500;
 constexpr int kKills = 300;
 const QString kPending = QStringLiteral("base.dat.tolvik-new");
 
+// A second name for base.dat outside the working folder: a save must then write the file in
+// place, because a new file could not be both names.
+bool linkElsewhere(const Scene &scene)
+{
+    return ::link(QFile::encodeName(scene.registerPath()).constData(),
+                  QFile::encodeName(scene.scratchFile(QStringLiteral("other.dat"))).constData())
+        == 0;
+}
+
+nlink_t linksOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_nlink : 0;
+}
+
+// What a kill can leave of a save in place: the new register, or the old one, or, when the
+// kill came inside the one write call, the new register's first bytes over the old one's.
+// The new register is told by the counter of its first record, the old one by that of the
+// last record; a write that went past the old end leaves a prefix of the new register cut at
+// a page, with nothing of the old one after it.
+bool isRegisterOrTornOverwrite(const QByteArray &bytes, bool *torn)
+{
+    *torn = false;
+    if (isRegisterOfSomeSize(bytes))
+        return true;
+    const auto ticketsBy = [&bytes](qsizetype record) {
+        return qFromLittleEndian<qint32>(bytes.constData() + record * tickets::kRecordSize
+                                         + tickets::kCounterOffset)
+            - 1;
+    };
+    if (bytes.size() < tickets::kRecordSize)
+        return false;
+    const QByteArray newer = registerBytes(ticketsBy(0));
+    qsizetype same = 0;
+    while (same < bytes.size() && same < newer.size() && bytes[same] == newer[same])
+        ++same;
+    *torn = true;
+    if (same == bytes.size())
+        return same % 4096 == 0;
+    if (bytes.size() % tickets::kRecordSize != 0)
+        return false;
+    const QByteArray older = registerBytes(ticketsBy(bytes.size() / tickets::kRecordSize - 1));
+    return older.size() == bytes.size() && bytes.mid(same) == older.mid(same);
+}
+
 } // namespace
 
 class KilledSaveTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void killedAtRandomMoments_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("new file renamed over the old") << false;
+        QTest::newRow("in place") << true;
+    }
     // The driver saves registers of changing sizes over and over; each run is killed with
-    // SIGKILL after a random time. Every time, base.dat is one of the registers it saved.
+    // SIGKILL after a random time. Every time, base.dat is one of the registers it saved; in
+    // place, a kill inside the write call itself can leave the new register's first part
+    // over the old one.
     void killedAtRandomMoments()
     {
+        QFETCH(bool, inPlace);
         Scene scene;
         // The kills fall from the driver's start to two full runs of a start and a save, so
         // that most land in a save whatever the speed of the build and of the disk.
@@ -42,8 +103,10 @@ private slots:
         QVERIFY(scene.run({QStringLiteral("load-change-save")}).messages.isEmpty());
         const qint64 oneRun = qMax<qint64>(timer.nsecsElapsed() / 1000, 5000);
         QVERIFY(scene.writeRegister(registerBytes(kFewest)));
+        if (inPlace)
+            QVERIFY(linkElsewhere(scene));
         QRandomGenerator random(20090305);
-        int changed = 0, pendingLeft = 0;
+        int changed = 0, pendingLeft = 0, torn = 0;
         int previous = kFewest;
         for (int kill = 0; kill < kKills; ++kill) {
             QProcess driver;
@@ -59,8 +122,20 @@ private slots:
 
             int tickets = 0;
             const QByteArray bytes = scene.registerBytes();
-            QVERIFY2(isRegisterOfSomeSize(bytes, &tickets),
-                     qPrintable(QStringLiteral("kill %1: %2 bytes").arg(kill).arg(bytes.size())));
+            const QString what = QStringLiteral("kill %1: %2 bytes").arg(kill).arg(bytes.size());
+            if (inPlace) {
+                QCOMPARE(linksOf(scene.registerPath()), nlink_t(2));
+                bool tornHere = false;
+                QVERIFY2(isRegisterOrTornOverwrite(bytes, &tornHere), qPrintable(what));
+                torn += tornHere;
+                if (tornHere) {
+                    // Every record of it is whole, so the program still reads it.
+                    QVERIFY(scene.run({QStringLiteral("open")}).messages.isEmpty());
+                    QVERIFY(scene.writeRegister(registerBytes(kFewest)));
+                    continue;
+                }
+            }
+            QVERIFY2(isRegisterOfSomeSize(bytes, &tickets), qPrintable(what));
             QVERIFY(tickets >= kFewest && tickets <= kMost);
             changed += tickets != previous;
             previous = tickets;
@@ -79,44 +154,61 @@ private slots:
             }
         }
         qInfo("%d kills; %d of them found another register than the kill before; %d left the "
-              "pending register, which the next start removed",
-              kKills, changed, pendingLeft);
+              "pending register, which the next start removed; %d tore a write in place",
+              kKills, changed, pendingLeft, torn);
         QVERIFY2(changed > kKills / 4, "the kills should land while the driver saves");
     }
 
     // Killed on entering each system call of a save, in turn.
     void killedAtEachStep_data()
     {
+        QTest::addColumn<bool>("inPlace");
         QTest::addColumn<QString>("syscall");
         QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("replaced");
         QTest::addColumn<bool>("pendingLeft");
-        QTest::newRow("first write") << "write"
+        QTest::newRow("first write") << false << "write"
                                      << "1" << false << false;
-        QTest::newRow("second write") << "write"
+        QTest::newRow("second write") << false << "write"
                                       << "2" << false << false;
-        QTest::newRow("last write") << "write"
+        QTest::newRow("last write") << false << "write"
                                     << "3" << false << false;
-        QTest::newRow("new file's sync") << "fsync"
+        QTest::newRow("new file's sync") << false << "fsync"
                                          << "1" << false << false;
-        QTest::newRow("naming the new register") << "linkat"
+        QTest::newRow("naming the new register") << false << "linkat"
                                                  << "1" << false << false;
-        QTest::newRow("rename over the old one") << "rename,renameat,renameat2"
+        QTest::newRow("rename over the old one") << false << "rename,renameat,renameat2"
                                                  << "1" << false << true;
-        QTest::newRow("folder sync") << "fsync"
+        QTest::newRow("folder sync") << false << "fsync"
                                      << "2" << true << false;
+        // In place, with a register that ends in two records without a ticket: the new one
+        // is shorter, so the file is shortened after the write.
+        QTest::newRow("in place: the write") << true << "write"
+                                             << "1" << false << false;
+        QTest::newRow("in place: shortening") << true << "ftruncate"
+                                              << "1" << true << false;
+        QTest::newRow("in place: the sync") << true << "fdatasync"
+                                            << "1" << true << false;
     }
     void killedAtEachStep()
     {
         FAULTS_REQUIRE_TOOL("strace");
+        QFETCH(bool, inPlace);
         QFETCH(QString, syscall);
         QFETCH(QString, which);
         QFETCH(bool, replaced);
         QFETCH(bool, pendingLeft);
         constexpr int tickets = 1200; // three writes or more
         Scene scene;
-        const QByteArray before = registerBytes(tickets);
+        const QByteArray blank(2 * tickets::kRecordSize, '\0');
+        const QByteArray before = registerBytes(tickets) + (inPlace ? blank : QByteArray());
         QVERIFY(scene.writeRegister(before));
+        if (inPlace)
+            QVERIFY(linkElsewhere(scene));
+        QByteArray after = registerBytes(tickets + 1);
+        // Killed before the file is shortened, the old register's last bytes are still there.
+        if (syscall == u"ftruncate")
+            after += before.mid(after.size());
 
         const DriverRun run
             = scene.run({QStringLiteral("load-change-save")},
@@ -125,7 +217,8 @@ private slots:
                          QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(syscall, which)});
         QVERIFY2(!run.finished || run.exitCode != 0, "the driver was not killed");
         QVERIFY(run.messages.isEmpty());
-        QVERIFY(scene.registerBytes() == (replaced ? registerBytes(tickets + 1) : before));
+        QVERIFY(scene.registerBytes() == (replaced ? after : before));
+        QCOMPARE(linksOf(scene.registerPath()), nlink_t(inPlace ? 2 : 1));
         QCOMPARE(scene.leftovers(), pendingLeft ? QStringList {kPending} : QStringList());
         if (pendingLeft) {
             QVERIFY(testsupport::readFile(scene.path() + u'/' + kPending)

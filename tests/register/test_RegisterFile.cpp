@@ -46,6 +46,11 @@ private slots:
     void unreadableExistingFileIsNeverReplaced();
     void failedSaveLeavesOldFileAndNoTemporaryFile();
     void fullTableStopsReading();
+    void failedStartRefusesSavesUntilTheFileIsGone_data();
+    void failedStartRefusesSavesUntilTheFileIsGone();
+    void failedReloadBeforeReadingKeepsSavesAllowed();
+    void reloadFailingWhileReadingRefusesSaves();
+    void linkIsFollowedToTheRegister();
 };
 
 void RegisterFileTest::saveWritesTheRecordLayout()
@@ -342,6 +347,122 @@ void RegisterFileTest::fullTableStopsReading()
     QCOMPARE(table.cell(colClientName, kMaxTickets), QStringLiteral("fits"));
     QCOMPARE(vars.NextTicketNo, 1);
     QVERIFY(!file.save(table, vars)); // the partly read register never replaces the file
+}
+
+// A start-up that could not read base.dat (a folder stands in its place) refuses saves
+// while something may still hold tickets there; once nothing is there, the save creates it.
+void RegisterFileTest::failedStartRefusesSavesUntilTheFileIsGone_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("registerAt"); // where the saved register is
+    QTest::newRow("left as it is") << "left" << false << QString();
+    QTest::newRow("removed") << "removed" << true << "base.dat";
+    QTest::newRow("replaced by a dangling link") << "link" << true << "target.dat";
+    QTest::newRow("replaced by a register and read again") << "reread" << true << "base.dat";
+    QTest::newRow("replaced by a register, not read") << "replaced" << false << QString();
+}
+
+void RegisterFileTest::failedStartRefusesSavesUntilTheFileIsGone()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, saved);
+    QFETCH(QString, registerAt);
+    WorkingFolder folder;
+    QVERIFY(QDir().mkdir(QStringLiteral("base.dat")));
+    TicketTable table;
+    ProgramVariables vars;
+    RegisterFile file;
+    QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Failed);
+    QVERIFY(file.savesRefused());
+
+    const QByteArray stored = recordbytes::record(recordbytes::ticket("1", "stored"), 2);
+    if (then != u"left")
+        QVERIFY(QDir().rmdir(QStringLiteral("base.dat")));
+    if (then == u"link")
+        QVERIFY(QFile::link(QStringLiteral("target.dat"), QStringLiteral("base.dat")));
+    if (then == u"reread" || then == u"replaced")
+        QVERIFY(writeFile(QStringLiteral("base.dat"), stored));
+    if (then == u"reread")
+        QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Opened);
+
+    addTicket(table, vars, recordbytes::ticket("9", "new"));
+    QCOMPARE(file.save(table, vars), saved);
+    QCOMPARE(file.save(table, vars), saved);
+    if (!saved) {
+        QVERIFY(then == u"left" ? QFileInfo(QStringLiteral("base.dat")).isDir()
+                                : readFile(QStringLiteral("base.dat")) == stored);
+        return;
+    }
+    const QByteArray bytes = readFile(registerAt);
+    QCOMPARE(bytes.size(), vars.RecordCount * kRecordSize);
+    QCOMPARE(bytes.mid((vars.RecordCount - 1) * kRecordSize, 2),
+             QByteArray("\x01"
+                        "9"));
+    if (then == u"link")
+        QVERIFY(QFileInfo(QStringLiteral("base.dat")).isSymLink());
+}
+
+// "Загрузить" that cannot even open the file after a complete start-up read added nothing:
+// the table still holds every stored ticket, so saves go on.
+void RegisterFileTest::failedReloadBeforeReadingKeepsSavesAllowed()
+{
+    WorkingFolder folder;
+    QVERIFY(writeFile(QStringLiteral("base.dat"),
+                      recordbytes::record(recordbytes::ticket("1", "A"), 2)));
+    TicketTable table;
+    ProgramVariables vars;
+    RegisterFile file;
+    QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Opened);
+    QVERIFY(QFile::rename(QStringLiteral("base.dat"), QStringLiteral("away.dat")));
+    QVERIFY(QDir().mkdir(QStringLiteral("base.dat")));
+    QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Failed);
+    QVERIFY(!file.savesRefused());
+    QVERIFY(!file.save(table, vars)); // a folder is never replaced
+    QVERIFY(QFileInfo(QStringLiteral("base.dat")).isDir());
+    QVERIFY(QDir().rmdir(QStringLiteral("base.dat")));
+    addTicket(table, vars, recordbytes::ticket("2", "B"));
+    QVERIFY(file.save(table, vars));
+    QCOMPARE(QFileInfo(QStringLiteral("base.dat")).size(), 2 * kRecordSize);
+}
+
+// A "Загрузить" that stops partway appended only part of the file: the rest may be tickets
+// that the table never held.
+void RegisterFileTest::reloadFailingWhileReadingRefusesSaves()
+{
+    WorkingFolder folder;
+    const QByteArray stored = recordbytes::record(recordbytes::ticket("1", "A"), 2)
+        + recordbytes::record(recordbytes::ticket("2", "B"), 3);
+    QVERIFY(writeFile(QStringLiteral("base.dat"), stored));
+    TicketTable table;
+    ProgramVariables vars;
+    RegisterFile file;
+    QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Opened);
+    vars.RecordCount = kMaxTickets - 1; // room for one of the two
+    QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Failed);
+    QVERIFY(file.savesRefused());
+    QVERIFY(!file.save(table, vars));
+    QCOMPARE(readFile(QStringLiteral("base.dat")), stored);
+}
+
+// base.dat as a link: the register is written where the link points, and the link stays.
+void RegisterFileTest::linkIsFollowedToTheRegister()
+{
+    WorkingFolder folder;
+    QVERIFY(QDir().mkdir(QStringLiteral("data")));
+    QVERIFY(writeFile(QStringLiteral("data/real.dat"),
+                      recordbytes::record(recordbytes::ticket("1", "A"), 2)));
+    QVERIFY(QFile::link(QStringLiteral("data/real.dat"), QStringLiteral("base.dat")));
+    TicketTable table;
+    ProgramVariables vars;
+    RegisterFile file;
+    QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Opened);
+    addTicket(table, vars, recordbytes::ticket("2", "B"));
+    QVERIFY(file.save(table, vars));
+    QVERIFY(QFileInfo(QStringLiteral("base.dat")).isSymLink());
+    QCOMPARE(QFileInfo(QStringLiteral("data/real.dat")).size(), 2 * kRecordSize);
+    QCOMPARE(QDir(QStringLiteral("data")).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QStringLiteral("real.dat")});
 }
 
 TOLVIK_TEST_CLASS(RegisterFileTest)

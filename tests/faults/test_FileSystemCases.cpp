@@ -286,6 +286,28 @@ bool prepare(const QString &how, uid_t user, Layout &layout)
     return false;
 }
 
+// Whether the kernel gives this process a mount namespace of its own with a tmpfs in it (a
+// container may not), and why not.
+bool mountNamespacesAllowed(QString *why)
+{
+    QTemporaryDir probe;
+    return runCommand(QStringLiteral("unshare"),
+                      {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                       QStringLiteral("private"), QStringLiteral("mount"), QStringLiteral("-t"),
+                       QStringLiteral("tmpfs"), QStringLiteral("tolvik-probe"), probe.path()},
+                      why);
+}
+
+// Whether the ids that the cases give files exist here: a container's user namespace may
+// map only some.
+bool idsMapped()
+{
+    QTemporaryDir probe;
+    const QByteArray file = QFile::encodeName(probe.filePath(QStringLiteral("probe")));
+    return putFile(file, {}, 0644, kOtherUser, kOtherUser)
+        && ::chown(file.constData(), kNobody, kNobody) == 0;
+}
+
 // A copy of the driver that any user may run: the build folder may be closed to others.
 QString openDriverCopy(const QTemporaryDir &folder)
 {
@@ -333,6 +355,13 @@ private slots:
     {
         FAULTS_REQUIRE_ROOT();
         FAULTS_REQUIRE_TOOL("setpriv");
+        if (!idsMapped())
+            QSKIP("users 1000 and 65534 do not exist in this user namespace");
+        QString output;
+        if (!runCommand(QStringLiteral("setpriv"), kAsNobody + QStringList {QStringLiteral("true")},
+                        &output))
+            QSKIP(qPrintable(QStringLiteral("the kernel lets no process become nobody here: ")
+                             + output));
         QVERIFY(!(m_driverCopy = openDriverCopy(m_driverFolder)).isEmpty());
     }
 
@@ -377,7 +406,14 @@ private slots:
         Scene scene;
         Layout layout;
         layout.top = QFile::encodeName(scene.path());
-        QVERIFY2(prepare(how, uid_t(user), layout), qPrintable(qt_error_string()));
+        if (!prepare(how, uid_t(user), layout)) {
+            const int error = errno;
+            if (how.contains(u"attribute") || how.contains(u"access control")) {
+                if (error == ENOTSUP || error == EPERM)
+                    QSKIP("the file system here keeps no such attribute for this user");
+            }
+            QFAIL(qPrintable(qt_error_string(error)));
+        }
         const QByteArray base = layout.path("base.dat");
         const QByteArray linkBefore = linkTargetOf(base);
         const FileState before = stateOf(layout.registerPath);
@@ -462,6 +498,11 @@ private slots:
     void device()
     {
         FAULTS_REQUIRE_TOOL("unshare");
+        QString why;
+        if (!mountNamespacesAllowed(&why))
+            QSKIP(qPrintable(QStringLiteral("the kernel refuses a private mount namespace with a "
+                                            "tmpfs here: ")
+                             + why));
         QFETCH(QString, kind);
         QFETCH(bool, asNobody);
         QFETCH(QString, baseDat);
@@ -482,8 +523,6 @@ private slots:
             wrapper << kAsNobody;
         const DriverRun run = scene.run({QStringLiteral("load-change-save"), QStringLiteral("2")},
                                         wrapper, {}, asNobody ? m_driverCopy : driverPath());
-        FAULTS_REQUIRE(!run.diagnostics.contains(QStringLiteral("unshare failed")),
-                       "the kernel refuses mount namespaces here");
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics));
         QCOMPARE(run.messages, (QStringList {kOpenFailed, kSaveFailed, kSaveFailed}));
         const QStringList after

@@ -340,8 +340,8 @@ case $kind in
   node) mknod -m 0666 base.dat c 1 5 ;;
 esac
 timeout -s KILL 60 "$@"
-stat -c '%n %F %t:%T' /dev/null /dev/zero > "$out/after"
-stat -c '%n %F' base.dat >> "$out/after"
+LC_ALL=C stat -c '%n %F %t:%T' /dev/null /dev/zero > "$out/after"
+LC_ALL=C stat -c '%n %F' base.dat >> "$out/after"
 ls -A > "$out/listing"
 )");
 

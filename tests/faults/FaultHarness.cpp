@@ -24,6 +24,13 @@ bool Scene::writeRegister(const QByteArray &bytes) const
         && file.write(bytes) == bytes.size() && file.flush();
 }
 
+bool Scene::linkRegisterElsewhere() const
+{
+    return ::link(QFile::encodeName(registerPath()).constData(),
+                  QFile::encodeName(scratchFile(QStringLiteral("other.dat"))).constData())
+        == 0;
+}
+
 QByteArray Scene::registerBytes() const
 {
     QFile file(registerPath());

@@ -40,6 +40,9 @@ public:
     QString scratchFile(const QString &name) const { return m_scratch.filePath(name); }
 
     bool writeRegister(const QByteArray &bytes) const;
+    // Gives base.dat a second name outside the folder: a save must then write the file in
+    // place, because a new file could not be both names.
+    bool linkRegisterElsewhere() const;
     QByteArray registerBytes() const;
     // Names in the folder other than base.dat: what a save left behind.
     QStringList leftovers() const;

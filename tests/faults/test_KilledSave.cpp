@@ -30,15 +30,6 @@ constexpr int kMost = 4500;
 constexpr int kKills = 300;
 const QString kPending = QStringLiteral("base.dat.tolvik-new");
 
-// A second name for base.dat outside the working folder: a save must then write the file in
-// place, because a new file could not be both names.
-bool linkElsewhere(const Scene &scene)
-{
-    return ::link(QFile::encodeName(scene.registerPath()).constData(),
-                  QFile::encodeName(scene.scratchFile(QStringLiteral("other.dat"))).constData())
-        == 0;
-}
-
 nlink_t linksOf(const QString &path)
 {
     struct stat status;
@@ -104,7 +95,7 @@ private slots:
         const qint64 oneRun = qMax<qint64>(timer.nsecsElapsed() / 1000, 5000);
         QVERIFY(scene.writeRegister(registerBytes(kFewest)));
         if (inPlace)
-            QVERIFY(linkElsewhere(scene));
+            QVERIFY(scene.linkRegisterElsewhere());
         QRandomGenerator random(20090305);
         int changed = 0, pendingLeft = 0, torn = 0;
         int previous = kFewest;
@@ -204,7 +195,7 @@ private slots:
         const QByteArray before = registerBytes(tickets) + (inPlace ? blank : QByteArray());
         QVERIFY(scene.writeRegister(before));
         if (inPlace)
-            QVERIFY(linkElsewhere(scene));
+            QVERIFY(scene.linkRegisterElsewhere());
         QByteArray after = registerBytes(tickets + 1);
         // Killed before the file is shortened, the old register's last bytes are still there.
         if (syscall == u"ftruncate")

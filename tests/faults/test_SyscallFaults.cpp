@@ -3,6 +3,7 @@
 #include "FaultHarness.h"
 #include "FaultRegisters.h"
 #include "TestMain.h"
+#include "TicketRecord.h"
 
 #include <QFile>
 #include <QHash>
@@ -30,31 +31,46 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("which"); // first, middle or last call, or a number
         QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("inPlace");
 
-        QTest::newRow("nothing injected") << QString() << QString() << QString() << true;
+        QTest::newRow("nothing injected") << QString() << QString() << QString() << true << false;
         QTest::newRow("write ENOSPC, first") << "write"
                                              << "ENOSPC"
-                                             << "first" << false;
+                                             << "first" << false << false;
         QTest::newRow("write ENOSPC, middle") << "write"
                                               << "ENOSPC"
-                                              << "middle" << false;
+                                              << "middle" << false << false;
         QTest::newRow("write ENOSPC, last") << "write"
                                             << "ENOSPC"
-                                            << "last" << false;
+                                            << "last" << false << false;
         QTest::newRow("fsync EIO, the new file") << "fsync"
                                                  << "EIO"
-                                                 << "1" << false;
+                                                 << "1" << false << false;
         QTest::newRow("linkat EIO") << "linkat"
                                     << "EIO"
-                                    << "1" << false;
+                                    << "1" << false << false;
         QTest::newRow("rename EIO") << "rename,renameat,renameat2"
                                     << "EIO"
-                                    << "1" << false;
+                                    << "1" << false << false;
         // The folder sync comes after the rename: the new register is in place, but the
         // user must still hear that it may not survive a power cut.
         QTest::newRow("fsync EIO, the folder") << "fsync"
                                                << "EIO"
-                                               << "2" << true;
+                                               << "2" << true << false;
+        // In place (the file has a second name), over a register that ends in two records
+        // without a ticket, so that the file is also shortened: any failure puts the old
+        // contents back.
+        QTest::newRow("in place: nothing injected")
+            << QString() << QString() << QString() << true << true;
+        QTest::newRow("in place: write EIO") << "write"
+                                             << "EIO"
+                                             << "1" << false << true;
+        QTest::newRow("in place: ftruncate EIO") << "ftruncate"
+                                                 << "EIO"
+                                                 << "1" << false << true;
+        QTest::newRow("in place: fdatasync EIO") << "fdatasync"
+                                                 << "EIO"
+                                                 << "1" << false << true;
     }
     void injectedError()
     {
@@ -63,9 +79,11 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, which);
         QFETCH(bool, replaced);
+        QFETCH(bool, inPlace);
 
         Scene scene;
-        const QByteArray before = registerBytes(kTickets);
+        const QByteArray blank(inPlace ? 2 * tickets::kRecordSize : 0, '\0');
+        const QByteArray before = registerBytes(kTickets) + blank;
         const QByteArray after = registerBytes(kTickets + 1);
         QStringList strace {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
                             QStringLiteral("/dev/null")};
@@ -82,6 +100,8 @@ private slots:
                    << QStringLiteral("inject=%1:error=%2:when=%3").arg(syscalls, error).arg(when);
         }
         QVERIFY(scene.writeRegister(before));
+        if (inPlace)
+            QVERIFY(scene.linkRegisterElsewhere());
 
         const DriverRun run = scene.run({QStringLiteral("load-change-save")}, strace);
 
@@ -96,24 +116,31 @@ private slots:
     {
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("inPlace");
         const qint64 size = registerBytes(kTickets + 1).size();
-        QTest::newRow("0") << qint64(0) << false;
-        QTest::newRow("923") << qint64(923) << false;
-        QTest::newRow("924") << qint64(924) << false;
-        QTest::newRow("925") << qint64(925) << false;
-        QTest::newRow("half") << size / 2 << false;
-        QTest::newRow("all but the last byte") << size - 1 << false;
-        QTest::newRow("the whole register") << size << true;
+        QTest::newRow("0") << qint64(0) << false << false;
+        QTest::newRow("923") << qint64(923) << false << false;
+        QTest::newRow("924") << qint64(924) << false << false;
+        QTest::newRow("925") << qint64(925) << false << false;
+        QTest::newRow("half") << size / 2 << false << false;
+        QTest::newRow("all but the last byte") << size - 1 << false << false;
+        QTest::newRow("the whole register") << size << true << false;
+        // In place the old register is below the limit: the longer one must not be begun.
+        QTest::newRow("in place: all but the last byte") << size - 1 << false << true;
+        QTest::newRow("in place: the whole register") << size << true << true;
     }
     void fileSizeLimit()
     {
         FAULTS_REQUIRE_TOOL("prlimit");
         QFETCH(qint64, limit);
         QFETCH(bool, replaced);
+        QFETCH(bool, inPlace);
 
         Scene scene;
         const QByteArray before = registerBytes(kTickets);
         QVERIFY(scene.writeRegister(before));
+        if (inPlace)
+            QVERIFY(scene.linkRegisterElsewhere());
 
         const DriverRun run
             = scene.run({QStringLiteral("load-change-save")},

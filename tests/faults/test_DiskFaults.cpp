@@ -17,14 +17,16 @@ namespace {
 constexpr int kTickets = 100; // 92,400 bytes: a second copy does not fit into 160 KiB
 
 // Inside a mount namespace of its own (gone when the shell ends, with every mount in it):
-// a small tmpfs as the working folder, holding the register from $2; the driver runs there
-// and what it leaves is copied back to $2.
+// a small tmpfs as the working folder, holding the register from $2 (with a second name
+// when $4 is "linked", so that a save writes it in place); the driver runs there and what
+// it leaves is copied back to $2.
 const QString kSmallDisk = QStringLiteral(R"(set -e
-disk=$1 out=$2 size=$3
-shift 3
+disk=$1 out=$2 size=$3 names=$4
+shift 4
 mount -t tmpfs -o size="$size",mode=0755 tolvik-small-disk "$disk"
 cp "$out/base.dat" "$disk/base.dat"
 cd "$disk"
+if [ "$names" = linked ]; then ln base.dat other.dat; fi
 "$@"
 cp base.dat "$out/after.dat"
 ls -A > "$out/listing"
@@ -48,19 +50,27 @@ class DiskFaultTest : public QObject
 private slots:
     void diskFull_data()
     {
+        QTest::addColumn<int>("tickets");
         QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("inPlace");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("room for one copy") << "160k" << false;
-        QTest::newRow("room for two") << "512k" << true;
+        QTest::newRow("room for one copy") << kTickets << "160k" << false << false;
+        QTest::newRow("room for two") << kTickets << "512k" << false << true;
+        // 97 tickets fill 22 pages of 4 KiB, 98 need 23: in place, the longer register finds
+        // no room for its last page.
+        QTest::newRow("in place, room for the old register only") << 97 << "88k" << true << false;
+        QTest::newRow("in place, room for the new one") << 97 << "92k" << true << true;
     }
     void diskFull()
     {
         FAULTS_REQUIRE_ROOT();
         FAULTS_REQUIRE_TOOL("unshare");
+        QFETCH(int, tickets);
         QFETCH(QString, size);
+        QFETCH(bool, inPlace);
         QFETCH(bool, replaced);
         Scene scene;
-        const QByteArray before = registerBytes(kTickets);
+        const QByteArray before = registerBytes(tickets);
         QVERIFY(scene.writeRegister(before));
         QVERIFY(QDir(scene.path()).mkdir(QStringLiteral("disk")));
 
@@ -68,14 +78,15 @@ private slots:
             {QStringLiteral("load-change-save")},
             {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"), kSmallDisk,
-             QStringLiteral("sh"), scene.path() + QStringLiteral("/disk"), scene.path(), size});
+             QStringLiteral("sh"), scene.path() + QStringLiteral("/disk"), scene.path(), size,
+             inPlace ? QStringLiteral("linked") : QStringLiteral("single")});
 
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics));
         QCOMPARE(run.messages, replaced ? QStringList() : QStringList {kSaveFailed});
         QVERIFY(testsupport::readFile(scene.path() + QStringLiteral("/after.dat"))
-                == (replaced ? registerBytes(kTickets + 1) : before));
+                == (replaced ? registerBytes(tickets + 1) : before));
         QCOMPARE(testsupport::readFile(scene.path() + QStringLiteral("/listing")),
-                 QByteArray("base.dat\n"));
+                 QByteArray(inPlace ? "base.dat\nother.dat\n" : "base.dat\n"));
         // The small disk was only ever seen inside the namespace.
         QVERIFY(QDir(scene.path() + QStringLiteral("/disk")).isEmpty());
     }

@@ -159,11 +159,11 @@ private slots:
         QTest::addColumn<bool>("replaced");
         QTest::addColumn<bool>("pendingLeft");
         QTest::newRow("first write") << false << "write"
-                                     << "1" << false << false;
-        QTest::newRow("second write") << false << "write"
-                                      << "2" << false << false;
+                                     << "first" << false << false;
+        QTest::newRow("a middle write") << false << "write"
+                                        << "middle" << false << false;
         QTest::newRow("last write") << false << "write"
-                                    << "3" << false << false;
+                                    << "last" << false << false;
         QTest::newRow("new file's sync") << false << "fsync"
                                          << "1" << false << false;
         QTest::newRow("naming the new register") << false << "linkat"
@@ -175,7 +175,7 @@ private slots:
         // In place, with a register that ends in two records without a ticket: the new one
         // is shorter, so the file is shortened after the write.
         QTest::newRow("in place: the write") << true << "write"
-                                             << "1" << false << false;
+                                             << "first" << false << false;
         QTest::newRow("in place: shortening") << true << "ftruncate"
                                               << "1" << true << false;
         QTest::newRow("in place: the sync") << true << "fdatasync"
@@ -200,6 +200,15 @@ private slots:
         // Killed before the file is shortened, the old register's last bytes are still there.
         if (syscall == u"ftruncate")
             after += before.mid(after.size());
+        // The register's own writes, told apart from those of a sanitized build.
+        if (which.toInt() == 0) {
+            const QList<int> writes = registerWrites(scene, before);
+            QVERIFY2(!writes.isEmpty(), "no write of the register");
+            which = QString::number(which == u"first"        ? writes.first()
+                                        : which == u"middle" ? writes[writes.size() / 2]
+                                                             : writes.last());
+            QVERIFY(scene.writeRegister(before));
+        }
 
         const DriverRun run
             = scene.run({QStringLiteral("load-change-save")},

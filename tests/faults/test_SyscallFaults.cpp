@@ -64,7 +64,7 @@ private slots:
             << QString() << QString() << QString() << true << true;
         QTest::newRow("in place: write EIO") << "write"
                                              << "EIO"
-                                             << "1" << false << true;
+                                             << "first" << false << true;
         QTest::newRow("in place: ftruncate EIO") << "ftruncate"
                                                  << "EIO"
                                                  << "1" << false << true;
@@ -85,13 +85,18 @@ private slots:
         const QByteArray blank(inPlace ? 2 * tickets::kRecordSize : 0, '\0');
         const QByteArray before = registerBytes(kTickets) + blank;
         const QByteArray after = registerBytes(kTickets + 1);
+        QVERIFY(scene.writeRegister(before));
+        if (inPlace)
+            QVERIFY(scene.linkRegisterElsewhere());
         QStringList strace {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"),
                             QStringLiteral("/dev/null")};
         if (!syscalls.isEmpty()) {
             int when = which.toInt();
             if (when == 0) {
+                // A save in place writes the whole register with one call.
                 const QList<int> writes = registerWrites(scene, before);
-                QVERIFY2(writes.size() >= 3, qPrintable(QString::number(writes.size())));
+                QVERIFY2(writes.size() >= (inPlace ? 1 : 3),
+                         qPrintable(QString::number(writes.size())));
                 when = which == u"first" ? writes.first()
                     : which == u"middle" ? writes[writes.size() / 2]
                                          : writes.last();
@@ -100,8 +105,6 @@ private slots:
                    << QStringLiteral("inject=%1:error=%2:when=%3").arg(syscalls, error).arg(when);
         }
         QVERIFY(scene.writeRegister(before));
-        if (inPlace)
-            QVERIFY(scene.linkRegisterElsewhere());
 
         const DriverRun run = scene.run({QStringLiteral("load-change-save")}, strace);
 

@@ -1,6 +1,7 @@
 // What the new-ticket dialog takes in, the checks it makes and the ticket row it writes.
 #pragma once
 
+#include "TicketCellValues.h"
 #include "TicketColumns.h"
 
 #include <QString>
@@ -12,18 +13,11 @@
 
 namespace newticket {
 
-// The list entry ("другой", "другое") whose text comes from the custom field beside the list.
-inline constexpr int kCustomEntry = 13;
-inline constexpr int kListSize = 14;
-
-struct FaultEntry
-{
-    QString shown; // in the list
-    QString stored; // in colFault
-};
-
-const std::array<QString, kListSize> &manufacturerEntries();
-const std::array<FaultEntry, kListSize> &faultEntries();
+using tickets::faultEntries;
+using tickets::FaultEntry;
+using tickets::kCustomEntry;
+using tickets::kListSize;
+using tickets::manufacturerEntries;
 
 // The dialog's fields as the user left them.
 struct Entry

@@ -27,6 +27,12 @@ const QString kBackupService = QStringLiteral("usr/lib/systemd/user/tolvik-backu
 const QString kBackupTimer = QStringLiteral("usr/lib/systemd/user/tolvik-backup.timer");
 const QList<int> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
 
+// A home folder whose path has a space and Cyrillic in it, as a shop's user may well have.
+QString homeTemplate()
+{
+    return QDir::tempPath() + QStringLiteral("/дом мастера-XXXXXX");
+}
+
 struct Run
 {
     bool finished = false; // started, and ended by itself within the time allowed
@@ -291,6 +297,7 @@ void PackageTest::programsFindTheSystemLibraries()
                  qPrintable(program + u'\n' + dynamic.out));
         const Run symbols
             = run(QStringLiteral("readelf"), {QStringLiteral("--sections"), installed(program)});
+        QVERIFY2(symbols.finished && symbols.exitCode == 0, qPrintable(described(symbols)));
         QVERIFY2(!symbols.out.contains(u".debug_info") && !symbols.out.contains(u".symtab"),
                  qPrintable(program + QStringLiteral(" is not stripped")));
     }
@@ -410,7 +417,7 @@ void PackageTest::menuEntryStartsTheProgram()
     QFETCH(bool, registerThere);
     QFETCH(FirstWindow, expected);
 
-    QTemporaryDir home;
+    QTemporaryDir home(homeTemplate());
     QTemporaryDir menuFolder; // where a menu starts a program: not where the register goes
     const QString folder = home.filePath(QStringLiteral("Tolvik"));
     const QString registerPath = folder + QStringLiteral("/base.dat");
@@ -473,7 +480,7 @@ void PackageTest::backupServiceCopiesTheMenuRegister()
 {
     if (!hasRegisterTool())
         QSKIP("the package has no tolvik-register yet: the backup service is not run");
-    QTemporaryDir home;
+    QTemporaryDir home(homeTemplate());
     const QString folder = home.filePath(QStringLiteral("Tolvik"));
     QVERIFY(QDir().mkdir(folder));
     const QString registerPath = folder + QStringLiteral("/base.dat");

@@ -343,7 +343,17 @@ void PackageTest::metainfoIsValid()
     // It names the menu entry that the package installs.
     const QString launchable = QStringLiteral("<launchable type=\"desktop-id\">%1</launchable>")
                                    .arg(QFileInfo(kDesktopEntry).fileName());
-    QVERIFY(QString::fromUtf8(testsupport::readFile(installed(kMetainfo))).contains(launchable));
+    const QString metainfo = QString::fromUtf8(testsupport::readFile(installed(kMetainfo)));
+    QVERIFY(metainfo.contains(launchable));
+    // Its newest release, the first listed, is the package's version: a software centre
+    // shows that one as installed.
+    const Run version = run(QStringLiteral("dpkg-deb"),
+                            {QStringLiteral("--field"), kPackage, QStringLiteral("Version")});
+    QVERIFY2(version.finished && version.exitCode == 0, qPrintable(described(version)));
+    const QRegularExpressionMatch newest
+        = QRegularExpression(QStringLiteral("<release version=\"([^\"]+)\"")).match(metainfo);
+    QVERIFY(newest.hasMatch());
+    QCOMPARE(newest.captured(1), version.out.trimmed());
 }
 
 void PackageTest::manualPagesAreClean_data()

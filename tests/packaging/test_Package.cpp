@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPackage = QStringLiteral(TOLVIK_PACKAGE_FILE);
@@ -475,7 +477,8 @@ void PackageTest::menuEntryStartsTheProgram()
     log += QString::fromUtf8(program.readAll());
 
     QVERIFY2(stillRunning, qPrintable(QStringLiteral("the program ended:\n") + log.right(3000)));
-    QCOMPARE(firstWindowIn(log), expected);
+    QVERIFY2(firstWindowIn(log) == expected,
+             qPrintable(QStringLiteral("not the window expected first:\n") + log.right(3000)));
     QCOMPARE(QDir(menuFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
     if (registerThere)

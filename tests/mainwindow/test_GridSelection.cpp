@@ -52,6 +52,7 @@ private slots:
     void deleteActsOnTheHighlightedBottomRow();
     void tabLeavesTheGrid_data();
     void tabLeavesTheGrid();
+    void headerDragMovesAColumnAndNoRow();
 
 private:
     void perform(const QString &step);
@@ -244,6 +245,29 @@ void GridSelectionTest::tabLeavesTheGrid()
     QVERIFY(app->grid->hasFocus());
     QCOMPARE(highlightedRows(), (QList<int> {3, 4, 5}));
     QCOMPARE(app->form->vars().SelectedRow, 5);
+}
+
+// The header row selects nothing, but its cells can still be dragged to another place.
+void GridSelectionTest::headerDragMovesAColumnAndNoRow()
+{
+    perform(QStringLiteral("click 4"));
+    QHeaderView *header = app->grid->horizontalHeader();
+    QWidget *cells = header->viewport();
+    const QPoint from(header->sectionViewportPosition(colPhoneModel) + 10, header->height() / 2);
+    const QPoint to(header->sectionViewportPosition(colClientName) + 5, header->height() / 2);
+    QTest::mousePress(cells, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = from + (to - from) * step / 10;
+        QMouseEvent move(QEvent::MouseMove, at, cells->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cells, &move);
+    }
+    QTest::mouseRelease(cells, Qt::LeftButton, {}, to);
+
+    QCOMPARE(header->visualIndex(colPhoneModel), colClientName);
+    QCOMPARE(highlightedRows(), QList<int> {4});
+    QCOMPARE(app->grid->currentTableRow(), 4);
+    QCOMPARE(app->form->vars().SelectedRow, 4);
 }
 
 TOLVIK_TEST_CLASS(GridSelectionTest)

@@ -79,6 +79,18 @@ QString kitText(bool phone, bool battery, bool charger)
     return text;
 }
 
+qint32 counterAfter(qint32 ticketNo)
+{
+    return ticketNo == std::numeric_limits<qint32>::max() ? kNumbersRunOut : ticketNo + 1;
+}
+
+QString nextNumberText(qint32 counter)
+{
+    if (counter == kNumbersRunOut)
+        return platform::NumberText(qint64(std::numeric_limits<qint32>::max()) + 1);
+    return platform::NumberText(qint64(counter));
+}
+
 Cells ticketCells(const Entry &entry, qint32 ticketNo, const QString &intakeDate)
 {
     return {

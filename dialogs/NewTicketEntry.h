@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,6 +50,16 @@ std::optional<Field> firstMissingField(const Entry &entry);
 QString makerText(const Entry &entry);
 QString faultText(const Entry &entry);
 QString kitText(bool phone, bool battery, bool charger);
+
+// The counter once the largest ticket number, 2147483647, has been given. The number after it
+// does not fit the 32-bit counter, which holds it as its bit pattern from then on, in memory
+// and in the register file; no new ticket is taken in with it.
+inline constexpr qint32 kNumbersRunOut = std::numeric_limits<qint32>::min();
+
+// The counter after the ticket numbered ticketNo.
+qint32 counterAfter(qint32 ticketNo);
+// The number a new ticket would get, as the dialog's title shows it.
+QString nextNumberText(qint32 counter);
 
 using Cells = std::vector<std::pair<tickets::Column, QString>>;
 

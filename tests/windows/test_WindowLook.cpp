@@ -39,10 +39,10 @@ QString describe(const QRect &r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// The frame and the title of a group box as its style draws them.
+// Where a group box's style draws the title and where it puts the inside of the frame.
 struct GroupBoxParts
 {
-    QRect frame;
+    QRect inside;
     QRect title;
 };
 
@@ -54,30 +54,31 @@ GroupBoxParts partsOf(const QGroupBox &box)
     option.lineWidth = 1;
     option.midLineWidth = 0;
     option.textAlignment = Qt::Alignment(box.alignment());
-    option.subControls = QStyle::SC_GroupBoxFrame;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxContents;
     if (!box.title().isEmpty())
         option.subControls |= QStyle::SC_GroupBoxLabel;
     const QStyle *style = box.style();
-    return {style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &box),
+    return {style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, &box),
             style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box)};
 }
 
-// Every control of every group box of the window that does not lie inside the frame line or
+// Every control of every group box of the window that does not lie inside the frame or that
 // overlaps the title.
 QStringList controlsOutsideTheirBox(const QWidget &window)
 {
     QStringList outside;
     for (const QGroupBox *box : window.findChildren<QGroupBox *>()) {
+        if (box->window() != &window)
+            continue;
         const GroupBoxParts parts = partsOf(*box);
-        const QRect insideLine = parts.frame.adjusted(1, 1, -1, -1);
         for (const QWidget *control : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (control->isWindow())
                 continue;
             const QRect at = control->geometry();
-            if (!insideLine.contains(at) || at.intersects(parts.title))
-                outside << QStringLiteral("%1 at %2 in %3 (frame %4, title %5)")
+            if (!parts.inside.contains(at) || at.intersects(parts.title))
+                outside << QStringLiteral("%1 at %2 in %3 (inside %4, title %5)")
                                .arg(describe(*control), describe(at), describe(*box),
-                                    describe(parts.frame), describe(parts.title));
+                                    describe(parts.inside), describe(parts.title));
         }
     }
     return outside;
@@ -119,7 +120,7 @@ FilledFields filledFields(const QWidget &window)
 {
     FilledFields seen;
     for (QLineEdit *field : window.findChildren<QLineEdit *>()) {
-        if (field->text().isEmpty() || !field->isVisible())
+        if (field->window() != &window || field->text().isEmpty() || !field->isVisible())
             continue;
         if (field->fontMetrics().horizontalAdvance(field->text()) > field->width())
             ++seen.longerThanTheirField;

@@ -40,8 +40,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Fitted after the event: the window is not resized while it handles its own move.
         if (watched == &m_window && isGeometryNews(event->type()))
-            fitOnceFramed();
+            QMetaObject::invokeMethod(this, &DesignedPlace::fitOnceFramed, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
@@ -54,8 +55,9 @@ private:
     void fitOnceFramed()
     {
         const QMargins frame = frameOf(m_window);
-        if (frame.isNull())
+        if (m_fitted || frame.isNull())
             return;
+        m_fitted = true;
         m_window.removeEventFilter(this);
         m_window.resize(insideFrame(m_outer.size(), frame));
         m_window.move(m_outer.topLeft());
@@ -63,9 +65,13 @@ private:
 
     QWidget &m_window;
     const QRect m_outer;
+    bool m_fitted = false;
 };
 
 // Centres the frame at every showing, and again once the frame of a first showing is known.
+// A window is moved by its frame only while it has no native window or once its frame is
+// known: a window that is on its way to the screen, unframed, would be moved by its client
+// area instead.
 class ScreenCentre : public QObject
 {
 public:
@@ -81,12 +87,23 @@ protected:
     {
         if (watched != &m_window)
             return false;
-        if (event->type() == QEvent::Show) {
-            centre(expectedFrame());
-        } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-            const QMargins frame = frameOf(m_window);
-            if (m_window.isVisible() && frame != m_centredWith)
+        const QMargins frame = frameOf(m_window);
+        switch (event->type()) {
+        case QEvent::Polish: // the first showing, before the native window is made
+            if (!m_window.windowHandle())
+                centre(expectedFrame());
+            break;
+        case QEvent::Show:
+            if (!frame.isNull())
                 centre(frame);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_window.isVisible() && !frame.isNull() && frame != m_centredWith)
+                centre(frame);
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -96,9 +113,8 @@ private:
     // what the window manager will give it.
     QMargins expectedFrame() const
     {
-        const QMargins own = frameOf(m_window);
-        if (!own.isNull() || !m_window.parentWidget())
-            return own;
+        if (!m_window.parentWidget())
+            return {};
         return frameOf(*m_window.parentWidget()->window());
     }
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -17,15 +18,28 @@ using windowtests::ProgramUnderTest;
 
 namespace {
 
+// Beside the test program in the build folder; where a user who may not write there runs the
+// tests, in the temporary folder.
 QString pictureFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    static const QString folder = [] {
+        const QString beside = QCoreApplication::applicationDirPath();
+        const QString name = QStringLiteral("screenshots");
+        const QString chosen = QFileInfo(beside).isWritable()
+            ? QDir(beside).filePath(name)
+            : QDir::temp().filePath(QStringLiteral("tolvik-") + name);
+        qInfo("pictures of the windows in %s", qPrintable(chosen));
+        return chosen;
+    }();
+    return folder;
 }
 
+// Writes the picture of what the widget shows; false when it came out empty or was not written.
 bool savePicture(QWidget &widget, const QString &name)
 {
-    return QDir().mkpath(pictureFolder())
-        && widget.grab().save(pictureFolder() + u'/' + name + QStringLiteral(".png"));
+    const QPixmap picture = widget.grab();
+    return picture.size() == widget.size() && QDir().mkpath(pictureFolder())
+        && picture.save(QDir(pictureFolder()).filePath(name + QStringLiteral(".png")));
 }
 
 QString describe(const QWidget &widget)

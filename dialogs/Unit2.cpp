@@ -1,12 +1,14 @@
 // The new-ticket dialog.
 #include "Unit2.h"
 
+#include "DialogLook.h"
 #include "DigitField.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
-#include "Pictures.h"
+#include "PictureButtons.h"
 #include "TextFormats.h"
 #include "Unit5.h"
+#include "WindowPlacement.h"
 #include "ui_Unit2.h"
 
 #include <QKeyEvent>
@@ -15,6 +17,9 @@ using namespace tickets;
 using newticket::Field;
 
 namespace {
+
+constexpr QRect kDesignedFrame(379, 172, 605, 305);
+constexpr int kButtonPixels = 19;
 
 bool isEnterKey(const QKeyEvent &key)
 {
@@ -53,8 +58,9 @@ TForm2::~TForm2() = default;
 
 void TForm2::setUpControls()
 {
+    platform::placeWindow(*this, kDesignedFrame);
     setFont(platform::windowFont());
-    platform::setPixelFont(ui->Label10, QStringLiteral("Palatino Linotype"), 19,
+    platform::setPixelFont(ui->Label10, platform::kPalatinoLinotype, 19,
                            platform::Bold | platform::Italic);
     QPalette red = ui->Label10->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -65,11 +71,11 @@ void TForm2::setUpControls()
                            platform::Bold);
     platform::setPixelFont(ui->ComboBox2, platform::kWindowFontFamily, platform::kWindowFontPixels,
                            platform::Bold);
-    for (QPushButton *button : {ui->BitBtn1, ui->BitBtn2})
-        platform::setPixelFont(button, QStringLiteral("Times New Roman"), 19,
-                               platform::Bold | platform::Italic);
-    ui->BitBtn1->setIcon(pictures::load(pictures::kOk));
-    ui->BitBtn2->setIcon(pictures::load(pictures::kCancel));
+    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    platform::setDesignedGroupBoxes(*this);
+    // The dialog has no cancel button: Esc must not close it and lose what was typed.
+    platform::ignoreEscape(*this);
+    platform::liftLengthLimits(*this);
     for (QLabel *label :
          {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
         label->adjustSize();
@@ -192,16 +198,6 @@ void TForm2::enterPressed(const EnterStep &step)
 bool TForm2::isDigitField(const QWidget *field) const
 {
     return field == ui->Edit2 || field == ui->Edit5 || field == ui->Edit8;
-}
-
-void TForm2::keyPressEvent(QKeyEvent *event)
-{
-    // The dialog has no cancel button: Esc must not close it and lose what was typed.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // --- OK and Cancel ----------------------------------------------------------------------------

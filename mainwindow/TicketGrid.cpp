@@ -49,6 +49,8 @@ void TicketGrid::setUpForTickets()
     // A press on the header row selects nothing and leaves the current row where it is.
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setMinimumSectionSize(1);
+    // A header text too long for its cell shows its beginning, as the cells do.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The header row is part of the grid for a double click, which keeps the selection.
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &TicketGrid::doubleClickedAnywhere, Qt::UniqueConnection);

@@ -107,9 +107,6 @@ private:
         });
         reg().vars.SelectedRow = row;
         m_dialog->editSelectedTicket();
-        // The answerer forgets a closed window only when it next looks; the same dialog
-        // opens again in the next step.
-        QTest::qWait(50);
         return shown;
     }
 

@@ -83,8 +83,6 @@ private:
                 ModalAnswerer::clickLater(dialog->findChild<QPushButton *>(leaveBy));
         });
         m_dialog->editReceiptLines();
-        // Lets the answerer see the window closed before it opens again.
-        QTest::qWait(50);
         return shown;
     }
 

@@ -336,7 +336,7 @@ void DeletionTest::delInTheSearchBarDeletesNoCharacter()
         answerer->pressInMessageBox("OK"); // the shorter text is searched for and not found
     QTest::keyClick(form->windowHandle(), Qt::Key_Backspace);
     QCOMPARE(text->text(), before.mid(1));
-    QTRY_VERIFY(answerer->allAnswered());
+    QTRY_VERIFY(answerer->settled());
     QCOMPARE(answerer->unexpected(), QStringList());
 }
 

@@ -117,7 +117,6 @@ private:
         QTest::mouseClick(target, Qt::LeftButton, modifiers, at);
         QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
         QTest::mouseRelease(target, Qt::LeftButton, modifiers, at);
-        QTest::qWait(50); // the answerer notices the closed dialog before it opens again
     }
 
     void doubleClickRow(int row, Qt::KeyboardModifiers modifiers = {})

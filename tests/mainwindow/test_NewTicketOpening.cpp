@@ -201,9 +201,6 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
     QCOMPARE(windows->Form1->table().rowCells(1), row);
 
     // The next opening: the next number, the fields empty. The close box changes nothing.
-    // (The answerer must see the dialog gone before it shows again, or it takes it for the
-    // window it has already answered.)
-    QTest::qWait(50);
     seen.clear();
     answerer->handleWith([&](QWidget *dialog) {
         seen << labelText(dialog, QStringLiteral("Label10"))

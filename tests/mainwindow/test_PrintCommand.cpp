@@ -119,8 +119,7 @@ void PrintCommandTest::rowWithoutTicketNumberIsRefused()
     testsupport::ModalAnswerer answerer;
     answerer.pressInMessageBox(QStringLiteral("OK"));
     pressCtrlP();
-    QTRY_VERIFY(answerer.allAnswered());
-    QTest::qWait(50);
+    QTRY_VERIFY(answerer.settled());
 
     QCOMPARE(answerer.messageTexts(), QStringList {kEmpty});
     QCOMPARE(answerer.messageBoxes().at(0).title, QStringLiteral("Tolvik"));
@@ -137,8 +136,7 @@ void PrintCommandTest::cancelledConfirmationDoesNothing()
     testsupport::ModalAnswerer answerer;
     answerer.pressInMessageBox(QStringLiteral("Cancel"));
     pressCtrlP();
-    QTRY_VERIFY(answerer.allAnswered());
-    QTest::qWait(50);
+    QTRY_VERIFY(answerer.settled());
 
     QCOMPARE(answerer.unexpected(), QStringList());
     QCOMPARE(answerer.messageBoxes().size(), 1);
@@ -159,8 +157,7 @@ void PrintCommandTest::noPrinterSetUpShowsTheFailure()
     answerer.pressInMessageBox(QStringLiteral("&Yes"));
     answerer.pressInMessageBox(QStringLiteral("OK"));
     pressCtrlP();
-    QTRY_VERIFY(answerer.allAnswered());
-    QTest::qWait(50);
+    QTRY_VERIFY(answerer.settled());
 
     QCOMPARE(answerer.messageTexts(), (QStringList {kConfirmation, kFailure}));
     QCOMPARE(answerer.messageBoxes().at(1).title, QStringLiteral("Tolvik"));
@@ -177,7 +174,7 @@ void PrintCommandTest::printsTheSelectedTicket()
     testsupport::ModalAnswerer answerer;
     answerer.pressInMessageBox(QStringLiteral("&Yes"));
     pressCtrlP();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
     QTRY_COMPARE(dialog.runs, 1);
 
     QCOMPARE(answerer.unexpected(), QStringList());

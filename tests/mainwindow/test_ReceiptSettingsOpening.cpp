@@ -104,7 +104,6 @@ private:
                 ModalAnswerer::clickLater(dialog->findChild<QPushButton *>(leaveBy));
         });
         m_windows->Form1->findChild<QAction *>("N8")->trigger();
-        QTest::qWait(50); // the answerer notices the closed dialog before it opens again
         return shown;
     }
 

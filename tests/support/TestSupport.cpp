@@ -128,7 +128,11 @@ void ModalAnswerer::answer(QWidget *modal)
     }
     Handler handler = std::move(m_answers.front());
     m_answers.pop_front();
+    QPointer<QWidget> window = modal;
     handler(modal);
+    // A check that failed inside the answer left it early, with the window still open.
+    if (QTest::currentTestFailed() && window && window->isVisible())
+        closeLater(window);
 }
 
 bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event)

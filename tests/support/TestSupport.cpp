@@ -182,8 +182,10 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 void typeText(QWidget *widget, const QString &text)
 {
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    // The key code is what a keyboard sends with the character: its upper case letter.
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
 }
 
 } // namespace testsupport

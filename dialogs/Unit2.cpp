@@ -11,8 +11,6 @@
 
 #include <QKeyEvent>
 
-#include <limits>
-
 using namespace tickets;
 using newticket::Field;
 
@@ -127,7 +125,7 @@ void TForm2::prepareForNewTicket(const QDate &today)
          {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit4})
         field->clear();
     ui->Label10->setText(QStringLiteral("Квитанция №")
-                         + platform::NumberText(qint64(m_register.vars.NextTicketNo)));
+                         + newticket::nextNumberText(m_register.vars.NextTicketNo));
     ui->Label10->adjustSize();
 }
 
@@ -246,8 +244,8 @@ newticket::Entry TForm2::entry() const
     return entry;
 }
 
-// The table has no row beyond the last ticket it can hold, and a ticket number past the
-// largest one would turn negative: refuse the ticket rather than lose or misnumber it.
+// The table has no row beyond the last ticket it can hold, and there is no number past the
+// largest one: refuse the ticket rather than lose or misnumber it.
 bool TForm2::refusedForLackOfRoom()
 {
     const ProgramVariables &vars = m_register.vars;
@@ -257,7 +255,7 @@ bool TForm2::refusedForLackOfRoom()
                 .arg(kMaxTickets));
         return true;
     }
-    if (vars.NextTicketNo == std::numeric_limits<qint32>::max()) {
+    if (vars.NextTicketNo == newticket::kNumbersRunOut) {
         platform::ShowMessage(QStringLiteral("Нет свободного номера для новой квитанции"));
         return true;
     }
@@ -284,7 +282,7 @@ void TForm2::BitBtn1Click()
         m_register.table.setCell(column, row, text);
     ui->Edit3->hide();
     ++vars.RecordCount;
-    ++vars.NextTicketNo;
+    vars.NextTicketNo = newticket::counterAfter(vars.NextTicketNo);
     m_saver.Save();
     showPrintPrompt();
 }

@@ -5,6 +5,7 @@
 #include "KitScan.h"
 #include "Pictures.h"
 #include "Receipt.h"
+#include "TicketCellValues.h"
 #include "ui_Unit5.h"
 
 #include <QShowEvent>
@@ -99,6 +100,6 @@ void TForm5::BitBtn1Click()
 
 void TForm5::BitBtn2Click()
 {
-    m_register.table.setCell(colReceiptMark, m_register.vars.RecordCount, QStringLiteral("-"));
+    m_register.table.setCell(colReceiptMark, m_register.vars.RecordCount, kReceiptMarkNotPrinted);
     close();
 }

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "NewTicketEntry.h"
+#include "RegisterFile.h"
 #include "Unit2.h"
 #include "Unit5.h"
 
@@ -181,7 +182,8 @@ private slots:
     void cancelAndCloseBoxChangeNothing_data();
     void cancelAndCloseBoxChangeNothing();
     void refusedWhenTableIsFull();
-    void refusedWhenNumbersRunOut();
+    void largestNumberTakenTheNextRefused();
+    void runOutCounterIsStored();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -731,19 +733,55 @@ void NewTicketDialogTest::refusedWhenTableIsFull()
     QCOMPARE(f->saver.saves.size(), qsizetype(1));
 }
 
-void NewTicketDialogTest::refusedWhenNumbersRunOut()
+// The largest ticket number is given like any other; only the one after it, which does not
+// exist, is refused.
+void NewTicketDialogTest::largestNumberTakenTheNextRefused()
 {
     const qint32 last = std::numeric_limits<qint32>::max();
-    f->reg.vars.NextTicketNo = last;
+    f->reg.vars.NextTicketNo = last - 1;
+    for (const char *number : {"2147483646", "2147483647"}) {
+        f->open();
+        QCOMPARE(f->label(10), QStringLiteral("Квитанция №") + QLatin1String(number));
+        f->fillValid();
+        f->answerPromptWithNo();
+        QTest::mouseClick(f->button(f->dialog, 1), Qt::LeftButton);
+        QVERIFY(f->promptSeen);
+        f->promptSeen = false;
+        QCOMPARE(f->reg.table.cell(colTicketNo, f->reg.vars.RecordCount), QLatin1String(number));
+    }
+    QCOMPARE(f->reg.vars.RecordCount, 2);
+    QCOMPARE(f->saver.saves.size(), qsizetype(2));
+    QCOMPARE(f->saver.saves.last().vars.NextTicketNo, newticket::kNumbersRunOut);
+
     f->open();
+    QCOMPARE(f->label(10), QStringLiteral("Квитанция №2147483648"));
     f->fillValid();
     f->answerMessage();
     QTest::mouseClick(f->button(f->dialog, 1), Qt::LeftButton);
     QCOMPARE(f->messages, QStringList {"Нет свободного номера для новой квитанции"});
-    QCOMPARE(f->reg.vars.NextTicketNo, last);
-    QCOMPARE(f->reg.vars.RecordCount, 0);
-    QCOMPARE(f->saver.saves.size(), qsizetype(0));
+    QCOMPARE(f->reg.vars.NextTicketNo, newticket::kNumbersRunOut);
+    QCOMPARE(f->reg.vars.RecordCount, 2);
+    QCOMPARE(f->reg.table.rowCells(3), RowCells {});
+    QCOMPARE(f->saver.saves.size(), qsizetype(2));
     QVERIFY(!f->promptSeen);
+    TOLVIK_VERIFY_ALL_ANSWERED(f->answerer);
+}
+
+// The run-out counter goes through the register file and back as it is.
+void NewTicketDialogTest::runOutCounterIsStored()
+{
+    testsupport::WorkingFolder folder;
+    TicketTable table;
+    RowCells row;
+    row[colTicketNo] = QStringLiteral("2147483647");
+    table.setRowCells(1, row);
+    ProgramVariables stored;
+    stored.NextTicketNo = newticket::kNumbersRunOut;
+    QVERIFY(RegisterFile().save(table, stored));
+    TicketTable readTable;
+    ProgramVariables read;
+    QCOMPARE(RegisterFile().open(readTable, read), RegisterFile::OpenResult::Opened);
+    QCOMPARE(read.NextTicketNo, newticket::kNumbersRunOut);
 }
 
 TOLVIK_TEST_CLASS(NewTicketDialogTest)

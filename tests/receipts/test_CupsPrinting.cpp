@@ -193,7 +193,7 @@ void CupsPrintingTest::noPrinterSetUpShowsTheFailureWithoutADialog()
     testsupport::ModalAnswerer answerer;
     answerer.pressInMessageBox(QStringLiteral("OK"));
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
 
     QCOMPARE(answerer.messageTexts(),
              QStringList {QString::fromUtf16(receipts::kPrintFailureMessage)});
@@ -213,7 +213,7 @@ void CupsPrintingTest::cancelledDialogPrintsNothing()
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
 
     QVERIFY(sawPrintDialog);
     QCOMPARE(answerer.unexpected(), QStringList());
@@ -245,7 +245,7 @@ void CupsPrintingTest::printsTheReceiptToPdf()
         QMetaObject::invokeMethod(widget, "accept", Qt::QueuedConnection);
     });
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
     QCOMPARE(answerer.unexpected(), QStringList());
     QCOMPARE(answerer.messageTexts(), QStringList());
 
@@ -368,13 +368,13 @@ void CupsPrintingTest::chosenPrinterStaysCurrent()
     };
     answerer.handleWith(choose(kOtherQueue));
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
     QVERIFY(!m_prompt->isVisible());
 
     answerer.handleWith(choose(kOtherQueue));
     m_prompt->show();
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
     QCOMPARE(answerer.unexpected(), QStringList());
     QCOMPARE(answerer.messageTexts(), QStringList());
     QCOMPARE(offered, (QStringList {kQueue, kOtherQueue}));

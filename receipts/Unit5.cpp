@@ -56,22 +56,6 @@ TForm5::TForm5(TicketRegister &reg, QWidget *parent)
 
 TForm5::~TForm5() = default;
 
-QFont TForm5::receiptFont(int labelNumber) const
-{
-    switch (labelNumber) {
-    case 2:
-        return ui->Label2->font();
-    case 3:
-        return ui->Label3->font();
-    case 4:
-        return ui->Label4->font();
-    case 5:
-        return ui->Label5->font();
-    default:
-        return ui->Label6->font();
-    }
-}
-
 receipts::ReceiptFonts TForm5::receiptFonts() const
 {
     return {ui->Label2->font(), ui->Label3->font(), ui->Label4->font(), ui->Label5->font(),

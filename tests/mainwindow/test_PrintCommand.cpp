@@ -181,8 +181,8 @@ void PrintCommandTest::printsTheSelectedTicket()
     QVERIFY(texts.contains(QStringLiteral("телефон; ")));
     QVERIFY(!texts.contains(QStringLiteral("аккумулятор; ")));
     // The fonts are those of the print prompt's hidden labels.
-    QCOMPARE(surface.drawn.at(0).font, m_windows->Form5->receiptFont(2));
-    QCOMPARE(surface.drawn.at(2).font, m_windows->Form5->receiptFont(4));
+    QCOMPARE(surface.drawn.at(0).font, m_windows->Form5->receiptFonts().title);
+    QCOMPARE(surface.drawn.at(2).font, m_windows->Form5->receiptFonts().header);
     QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 1), QStringLiteral("+"));
     QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
 

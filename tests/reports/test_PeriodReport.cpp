@@ -202,7 +202,7 @@ void PeriodReportTest::fullTableSumsEveryTicket()
     row[colCharged] = QStringLiteral("350");
     for (int r = 1; r <= kMaxTickets; ++r) {
         row[colTicketNo] = QString::number(r);
-        table.setRowsQuietly(r, row);
+        table.setRowCellsQuietly(r, row);
     }
     const reports::PeriodReportTexts report
         = reports::PeriodReport(table, kMaxTickets, "--", "--", "2009");

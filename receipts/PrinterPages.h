@@ -2,7 +2,7 @@
 // the program submits the job itself, on a PDF document laid out as that printer's pages.
 #pragma once
 
-#include "PrintSurface.h"
+#include "ChannelSurface.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -19,11 +19,11 @@ namespace receipts {
 // keeps its physical size, its pixel height rounded to the nearest whole pixel.
 QFont deviceFont(const QFont &font, int dotsPerInchY);
 
-class PrinterSurface final : public PrintSurface
+class PrinterPages final : public ChannelSurface
 {
 public:
-    explicit PrinterSurface(QPrinter &printer);
-    ~PrinterSurface() override;
+    explicit PrinterPages(QPrinter &printer);
+    ~PrinterPages() override;
 
     bool beginJob(const QString &documentName) override;
     QSize printableSize() const override;

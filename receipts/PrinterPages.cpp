@@ -1,5 +1,5 @@
 // Drawing the receipt's runs on printer pages.
-#include "PrinterSurface.h"
+#include "PrinterPages.h"
 
 #include "PrintJobSubmission.h"
 
@@ -23,13 +23,13 @@ QFont deviceFont(const QFont &font, int dotsPerInchY)
     return onDevice;
 }
 
-PrinterSurface::PrinterSurface(QPrinter &printer)
+PrinterPages::PrinterPages(QPrinter &printer)
     : m_printer(printer)
     , m_device(&printer)
 {
 }
 
-PrinterSurface::~PrinterSurface()
+PrinterPages::~PrinterPages()
 {
     if (m_painter.isActive())
         abortJob();
@@ -38,7 +38,7 @@ PrinterSurface::~PrinterSurface()
 // Qt's own print engine on a CUPS queue throws the scheduler's answer away, so a refused
 // job would count as printed. The receipt is drawn into a PDF document with the printer's
 // pages, resolution and margins instead, and submitted by endJob, which sees the answer.
-bool PrinterSurface::beginJob(const QString &documentName)
+bool PrinterPages::beginJob(const QString &documentName)
 {
     m_printer.setDocName(documentName);
     m_device = &m_printer;
@@ -55,46 +55,46 @@ bool PrinterSurface::beginJob(const QString &documentName)
     return m_painter.begin(m_device);
 }
 
-QSize PrinterSurface::printableSize() const
+QSize PrinterPages::printableSize() const
 {
     return {m_device->width(), m_device->height()};
 }
 
-int PrinterSurface::dotsPerInchY() const
+int PrinterPages::dotsPerInchY() const
 {
     return m_device->logicalDpiY();
 }
 
-void PrinterSurface::setFont(const QFont &font)
+void PrinterPages::setFont(const QFont &font)
 {
     m_painter.setFont(deviceFont(font, dotsPerInchY()));
 }
 
-int PrinterSurface::cellHeight() const
+int PrinterPages::cellHeight() const
 {
     return m_painter.fontMetrics().height();
 }
 
-int PrinterSurface::textWidth(QStringView text) const
+int PrinterPages::textWidth(QStringView text) const
 {
     return m_painter.fontMetrics().horizontalAdvance(text.toString());
 }
 
-void PrinterSurface::drawText(int x, int y, QStringView text)
+void PrinterPages::drawText(int x, int y, QStringView text)
 {
     if (text.isEmpty())
         return;
     m_painter.drawText(QPoint(x, y + m_painter.fontMetrics().ascent()), text.toString());
 }
 
-bool PrinterSurface::newPage()
+bool PrinterPages::newPage()
 {
     if (m_writer)
         return m_writer->newPage();
     return m_printer.newPage() && m_printer.printerState() != QPrinter::Error;
 }
 
-bool PrinterSurface::endJob()
+bool PrinterPages::endJob()
 {
     const bool ended = m_painter.end();
     if (!m_writer)
@@ -105,7 +105,7 @@ bool PrinterSurface::endJob()
     return ended && !pdf.isEmpty() && submitPdfJob(pdf, jobSettingsOf(m_printer)) > 0;
 }
 
-void PrinterSurface::abortJob()
+void PrinterPages::abortJob()
 {
     if (m_writer) {
         // Nothing has reached the printing service yet: dropping the document is enough.

@@ -2,7 +2,6 @@
 #include "BackupFolder.h"
 
 #include "PendingFile.h"
-#include "RegisterInput.h"
 #include "ToolText.h"
 
 #include <QDir>
@@ -11,10 +10,40 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools {
+namespace {
+
+// Whether the file holds exactly bytes. Read piece by piece and left at the first
+// difference, so that a changed register costs little more than a look at its size.
+bool holdsBytes(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == bytes.size();
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (qsizetype at = 0; same && at < bytes.size();) {
+        const ssize_t got = ::read(fd, piece.data(), size_t(qMin(kPiece, bytes.size() - at)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        same = got > 0 && std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) == 0;
+        at += got;
+    }
+    // Nothing may follow: the file may have grown since its size was taken.
+    char more;
+    same = same && ::read(fd, &more, 1) == 0;
+    ::close(fd);
+    return same;
+}
+
+} // namespace
 
 BackupFolder::BackupFolder(QString folder)
     : m_folder(std::move(folder))
@@ -59,13 +88,10 @@ BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
 {
     Stored result;
     const QStringList existing = copies();
-    if (!existing.isEmpty()) {
-        const FileBytes newest = readWholeFile(pathOf(existing.first()));
-        if (newest.read() && newest.bytes == bytes) {
-            result.status = Stored::Status::Unchanged;
-            result.path = pathOf(existing.first());
-            return result;
-        }
+    if (!existing.isEmpty() && holdsBytes(pathOf(existing.first()), bytes)) {
+        result.status = Stored::Status::Unchanged;
+        result.path = pathOf(existing.first());
+        return result;
     }
     result.path = pathOf(copyName(now));
     PendingFile copy(result.path);

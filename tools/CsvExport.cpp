@@ -1,7 +1,10 @@
 // Writing CSV straight into one buffer: the full register is 65534 lines.
 #include "CsvExport.h"
 
+#include "Cp1251.h"
 #include "RegisterInput.h"
+
+#include <cstring>
 
 namespace tools {
 namespace {
@@ -38,6 +41,23 @@ void appendUtf8(char16_t c, QByteArray &out)
 
 } // namespace
 
+// The UTF-8 of the character of every code page byte, as the program reads the byte.
+const CsvWriter::Utf8Table &CsvWriter::utf8Table()
+{
+    static const Utf8Table table = [] {
+        Utf8Table built;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            QByteArray text;
+            appendUtf8(platform::fromCp1251(QByteArrayView(&byte, 1)).at(0).unicode(), text);
+            built.bytes[b].size = qint8(text.size());
+            std::memcpy(built.bytes[b].text, text.constData(), size_t(text.size()));
+        }
+        return built;
+    }();
+    return table;
+}
+
 CsvWriter::CsvWriter()
 {
     m_out.append("\xEF\xBB\xBF");
@@ -45,14 +65,6 @@ CsvWriter::CsvWriter()
     for (int c = 0; c < tickets::kColumnCount; ++c)
         captions[c] = QStringView(tickets::kHeaderTexts[c]);
     addLine(captions.data());
-}
-
-void CsvWriter::addRow(const tickets::RowCells &cells)
-{
-    std::array<QStringView, tickets::kColumnCount> views;
-    for (int c = 0; c < tickets::kColumnCount; ++c)
-        views[c] = cells[c];
-    addLine(views.data());
 }
 
 void CsvWriter::addLine(const QStringView *cells)
@@ -84,10 +96,38 @@ QByteArray CsvWriter::exportRegister(const QByteArray &registerBytes)
     CsvWriter writer;
     // Cyrillic takes two bytes in UTF-8; a ticket holds about 130 characters on average.
     writer.m_out.reserve(registerBytes.size() / 3);
-    forEachTicketRecord(registerBytes, [&writer](QByteArrayView record) {
-        writer.addRow(tickets::decodeRecord(record).cells);
+    const Utf8Table &utf8 = utf8Table();
+    forEachTicketRecord(registerBytes, [&](QByteArrayView record) {
+        for (int c = 0; c < tickets::kColumnCount; ++c) {
+            if (c > 0)
+                writer.m_out.append(';');
+            writer.addCell(fieldBytes(record, c), utf8);
+        }
+        writer.m_out.append("\r\n");
     });
     return writer.m_out;
+}
+
+// The same cell from its code page bytes: each byte through the UTF-8 of its character.
+void CsvWriter::addCell(QByteArrayView bytes, const Utf8Table &utf8)
+{
+    bool quote = false;
+    for (char b : bytes) {
+        if (b == ';' || b == '"' || b == '\r' || b == '\n') {
+            quote = true;
+            break;
+        }
+    }
+    if (quote)
+        m_out.append('"');
+    for (char b : bytes) {
+        if (b == '"')
+            m_out.append('"');
+        const Utf8Table::Entry &entry = utf8.bytes[static_cast<unsigned char>(b)];
+        m_out.append(entry.text, entry.size);
+    }
+    if (quote)
+        m_out.append('"');
 }
 
 } // namespace tools

@@ -2,6 +2,7 @@
 #include "RegisterCheck.h"
 
 #include "IntegerText.h"
+#include "RegisterInput.h"
 #include "TicketRecord.h"
 
 #include <QDate>
@@ -33,13 +34,6 @@ QString fieldName(int field)
 int lengthByte(const char *field)
 {
     return static_cast<unsigned char>(field[0]);
-}
-
-// The field's text bytes as the program reads them, for comparing fields exactly.
-QByteArrayView fieldBytes(QByteArrayView record, int field)
-{
-    const char *start = record.data() + field * kFieldSize;
-    return QByteArrayView(start + 1, qMin(lengthByte(start), kMaxFieldText));
 }
 
 bool isDateText(QStringView text)

@@ -48,6 +48,15 @@ struct RegisterContents
 
 RegisterContents decodeRegister(const QByteArray &bytes);
 
+// The text bytes of field number field of a record, as decodeRecord reads them: the length
+// byte says how many, at most 50.
+inline QByteArrayView fieldBytes(QByteArrayView record, int field)
+{
+    const char *start = record.data() + field * tickets::kFieldSize;
+    const int length = static_cast<unsigned char>(start[0]);
+    return QByteArrayView(start + 1, qMin(length, tickets::kMaxFieldText));
+}
+
 // Calls take(record) for each record of the register that the program reads as a ticket.
 template<typename Take> void forEachTicketRecord(const QByteArray &bytes, Take take)
 {

@@ -134,6 +134,33 @@ private slots:
         QCOMPARE(namesIn(folder.path()).size(), others.size() + 2 + qMin(keep, backups));
     }
 
+    // The command keeps --keep copies, the one it just wrote among them, and says which
+    // it removed.
+    void commandRemovesTheOldest()
+    {
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("copies")));
+        const QStringList old = {QStringLiteral("base-2026-12-01-210000.dat"),
+                                 QStringLiteral("base-2026-12-02-210000.dat"),
+                                 QStringLiteral("base-2026-12-03-210000.dat")};
+        for (const QString &name : old)
+            QVERIFY(testsupport::writeFile(QStringLiteral("copies/") + name, name.toUtf8()));
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerWith(2)));
+        const ToolRun run
+            = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies"),
+                       QStringLiteral("--keep"), QStringLiteral("2")});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
+        QCOMPARE(copies.size(), 2);
+        QCOMPARE(copies[1], old[2]);
+        QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies[0]), registerWith(2));
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("Записана копия «copies/%1»\n"
+                                "Удалена старая копия «copies/%2»\n"
+                                "Удалена старая копия «copies/%3»\n")
+                     .arg(copies[0], old[1], old[0]));
+    }
+
     // Only the newest copy counts: bytes that match an older one are copied again.
     void unchangedMeansTheNewestCopy()
     {

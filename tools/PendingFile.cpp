@@ -154,7 +154,6 @@ bool PendingFile::commitReplace()
 // The new name is in the folder only once the folder is on the disk too.
 bool PendingFile::finishCommit()
 {
-    m_committed = true;
     if (!m_temporaryName.isEmpty()) {
         ::unlinkat(m_folderFd, m_temporaryName.constData(), 0);
         m_temporaryName.clear();

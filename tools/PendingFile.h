@@ -51,7 +51,6 @@ private:
     int m_folderFd = -1;
     int m_fd = -1;
     int m_error = 0;
-    bool m_committed = false; // the final name is the file's
 };
 
 } // namespace tools

@@ -5,7 +5,6 @@
 #include "RegisterInput.h"
 #include "TicketRecord.h"
 
-#include <QDate>
 #include <QHash>
 
 #include <algorithm>
@@ -34,17 +33,6 @@ QString fieldName(int field)
 int lengthByte(const char *field)
 {
     return static_cast<unsigned char>(field[0]);
-}
-
-bool isDateText(QStringView text)
-{
-    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
-        return false;
-    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return false;
-    }
-    return QDate(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.mid(0, 2).toInt()).isValid();
 }
 
 class Checker
@@ -165,7 +153,7 @@ private:
     void checkCells(qsizetype number, const TicketRecord &ticket)
     {
         const QString &returned = ticket.cells[colReturnDate];
-        if (!returned.isEmpty() && !isDateText(returned))
+        if (!returned.isEmpty() && !dateOfText(returned))
             addForRecord(Finding::Kind::ReturnDateForm, number,
                          QStringLiteral("дата возврата «%1» не в виде ДД.ММ.ГГГГ, отчёт за "
                                         "период её не учтёт")

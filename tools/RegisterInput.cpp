@@ -72,6 +72,20 @@ FileBytes readWholeFile(const QString &path)
     return result;
 }
 
+std::optional<QDate> dateOfText(QStringView text)
+{
+    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
+        return std::nullopt;
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return std::nullopt;
+    }
+    const QDate date(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.mid(0, 2).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 RegisterContents decodeRegister(const QByteArray &bytes)
 {
     RegisterContents contents;

@@ -5,10 +5,12 @@
 #include "TicketRecord.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <sys/types.h>
 
+#include <optional>
 #include <vector>
 
 namespace tools {
@@ -56,6 +58,9 @@ inline QByteArrayView fieldBytes(QByteArrayView record, int field)
     const int length = static_cast<unsigned char>(start[0]);
     return QByteArrayView(start + 1, qMin(length, tickets::kMaxFieldText));
 }
+
+// The date of a text in the program's date form DD.MM.YYYY, when it is a real date.
+std::optional<QDate> dateOfText(QStringView text);
 
 // Calls take(record) for each record of the register that the program reads as a ticket.
 template<typename Take> void forEachTicketRecord(const QByteArray &bytes, Take take)

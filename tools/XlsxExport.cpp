@@ -179,15 +179,9 @@ QString receiptSheetName()
 
 std::optional<QDate> spreadsheetDate(QStringView text)
 {
-    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
-        return std::nullopt;
-    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
-    }
-    const QDate date(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.mid(0, 2).toInt());
+    const std::optional<QDate> date = dateOfText(text);
     // Spreadsheet dates begin in 1900, whose first months they count wrongly.
-    if (!date.isValid() || date.year() <= 1900)
+    if (!date || date->year() <= 1900)
         return std::nullopt;
     return date;
 }

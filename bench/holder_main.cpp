@@ -53,7 +53,9 @@ int main(int argc, char **argv)
     if (!bench::showMainWindow(*windows.Form1))
         return 1;
     const double startupSeconds = sinceStart.nsecsElapsed() / 1e9;
-    std::printf("startup_seconds=%.6f peak_rss_bytes=%lld tickets=%d\n", startupSeconds,
-                peakResidentBytes(), windows.Form1->vars().RecordCount);
+    // QByteArray::number writes a full stop whatever the locale the application has set.
+    std::printf("startup_seconds=%s peak_rss_bytes=%lld tickets=%d\n",
+                QByteArray::number(startupSeconds, 'f', 6).constData(), peakResidentBytes(),
+                windows.Form1->vars().RecordCount);
     return 0;
 }

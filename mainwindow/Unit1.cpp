@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "Clock.h"
+#include "DialogLook.h"
 #include "Fonts.h"
 #include "IntegerText.h"
 #include "KitScan.h"
@@ -18,6 +19,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "WindowPlacement.h"
 #include "ui_Unit1.h"
 
 #include <QComboBox>
@@ -28,7 +30,7 @@ using namespace tickets;
 
 namespace {
 
-const QString kTimesNewRoman = QStringLiteral("Times New Roman");
+constexpr QRect kDesignedFrame(189, 109, 1046, 710);
 const QString kNotFound = QStringLiteral("Не найдено!");
 const QStringList kSearchFields = {
     QStringLiteral("№ квитанции"),     QStringLiteral("Ф.И.О."), QStringLiteral("№ телефона"),
@@ -75,11 +77,13 @@ void TForm1::setDialogs(const Dialogs &dialogs)
 
 void TForm1::setUpControls()
 {
+    platform::placeWindow(*this, kDesignedFrame);
     setFont(platform::windowFont());
-    platform::setPixelFont(ui->Label1, kTimesNewRoman, 48);
-    platform::setPixelFont(ui->Label2, kTimesNewRoman, 32);
-    platform::setPixelFont(ui->BitBtn1, kTimesNewRoman, 35, platform::Bold | platform::Italic);
-    platform::setPixelFont(ui->BitBtn2, kTimesNewRoman, 35, platform::Bold | platform::Italic);
+    const unsigned boldItalic = platform::Bold | platform::Italic;
+    platform::setPixelFont(ui->Label1, platform::kTimesNewRoman, 48);
+    platform::setPixelFont(ui->Label2, platform::kTimesNewRoman, 32);
+    platform::setPixelFont(ui->BitBtn1, platform::kTimesNewRoman, 35, boldItalic);
+    platform::setPixelFont(ui->BitBtn2, platform::kTimesNewRoman, 35, boldItalic);
     ui->BitBtn2->setIcon(pictures::load(pictures::kNew));
     ui->BitBtn1->setIcon(pictures::load(pictures::kCancel));
     ui->Image1->setPixmap(
@@ -89,6 +93,7 @@ void TForm1::setUpControls()
     for (QLabel *label : {ui->Label3, ui->Label4})
         label->adjustSize();
     ui->N5->setSeparator(true);
+    platform::liftLengthLimits(*this);
 
     ui->StringGrid1->setModel(&m_register.table);
     ui->StringGrid1->setUpForTickets();

@@ -1,7 +1,10 @@
 // Drawing the receipt's runs on printer pages.
 #include "PrinterSurface.h"
 
+#include "PrintJobSubmission.h"
+
 #include <QFontMetrics>
+#include <QPdfWriter>
 #include <QPrinter>
 
 namespace receipts {
@@ -22,6 +25,7 @@ QFont deviceFont(const QFont &font, int dotsPerInchY)
 
 PrinterSurface::PrinterSurface(QPrinter &printer)
     : m_printer(printer)
+    , m_device(&printer)
 {
 }
 
@@ -31,20 +35,39 @@ PrinterSurface::~PrinterSurface()
         abortJob();
 }
 
+// Qt's own print engine on a CUPS queue throws the scheduler's answer away, so a refused
+// job would count as printed. The receipt is drawn into a PDF document with the printer's
+// pages, resolution and margins instead, and submitted by endJob, which sees the answer.
 bool PrinterSurface::beginJob(const QString &documentName)
 {
     m_printer.setDocName(documentName);
-    return m_painter.begin(&m_printer);
+    m_device = &m_printer;
+    if (m_printer.outputFormat() == QPrinter::NativeFormat && submitsJobsItself()) {
+        m_document = std::make_unique<QBuffer>();
+        m_document->open(QIODevice::WriteOnly);
+        m_writer = std::make_unique<QPdfWriter>(m_document.get());
+        m_writer->setTitle(documentName);
+        m_writer->setCreator(m_printer.creator());
+        m_writer->setResolution(m_printer.resolution());
+        m_writer->setPageLayout(m_printer.pageLayout());
+        m_device = m_writer.get();
+    }
+    return m_painter.begin(m_device);
 }
 
 QSize PrinterSurface::printableSize() const
 {
-    return {m_printer.width(), m_printer.height()};
+    return {m_device->width(), m_device->height()};
+}
+
+int PrinterSurface::dotsPerInchY() const
+{
+    return m_device->logicalDpiY();
 }
 
 void PrinterSurface::setFont(const QFont &font)
 {
-    m_painter.setFont(deviceFont(font, m_printer.logicalDpiY()));
+    m_painter.setFont(deviceFont(font, dotsPerInchY()));
 }
 
 int PrinterSurface::cellHeight() const
@@ -66,17 +89,32 @@ void PrinterSurface::drawText(int x, int y, QStringView text)
 
 bool PrinterSurface::newPage()
 {
+    if (m_writer)
+        return m_writer->newPage();
     return m_printer.newPage() && m_printer.printerState() != QPrinter::Error;
 }
 
 bool PrinterSurface::endJob()
 {
     const bool ended = m_painter.end();
-    return ended && m_printer.printerState() != QPrinter::Error;
+    if (!m_writer)
+        return ended && m_printer.printerState() != QPrinter::Error;
+    const QByteArray pdf = m_document->data();
+    m_writer.reset();
+    m_document.reset();
+    return ended && !pdf.isEmpty() && submitPdfJob(pdf, jobSettingsOf(m_printer)) > 0;
 }
 
 void PrinterSurface::abortJob()
 {
+    if (m_writer) {
+        // Nothing has reached the printing service yet: dropping the document is enough.
+        if (m_painter.isActive())
+            m_painter.end();
+        m_writer.reset();
+        m_document.reset();
+        return;
+    }
     m_printer.abort();
     if (m_painter.isActive())
         m_painter.end();

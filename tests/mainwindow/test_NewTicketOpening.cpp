@@ -1,13 +1,9 @@
 // Taking a ticket in from the main window: "Новый" and Ctrl+N, the dialog's number and date,
 // the register file written, the print prompt answered.
-#include "FixedClock.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
 
-#include "Clock.h"
 #include "Cp1251.h"
-#include "ProgramWindows.h"
-#include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
 
@@ -16,22 +12,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
+using testsupport::typeText;
 
 namespace {
-
-void typeText(QWidget *widget, const QString &text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
-}
 
 template<class T> T *child(QWidget *window, const QString &name)
 {
@@ -80,28 +69,24 @@ private:
     void fill(QWidget *dialog);
     void answerPromptWithNo();
 
-    std::unique_ptr<testsupport::WorkingFolder> folder;
-    std::unique_ptr<ModalAnswerer> answerer;
-    testsupport::FixedClock clock;
-    std::unique_ptr<ProgramWindows> windows;
+    std::unique_ptr<testsupport::MainWindowHarness> app;
+    testsupport::FixedClock *clock = nullptr;
+    ModalAnswerer *answerer = nullptr;
+    ProgramWindows *windows = nullptr;
 };
 
 void NewTicketOpeningTest::init()
 {
-    folder = std::make_unique<testsupport::WorkingFolder>();
-    answerer = std::make_unique<ModalAnswerer>();
-    clock.set(QDateTime(QDate(2009, 3, 5), QTime(10, 30, 15)));
+    app = std::make_unique<testsupport::MainWindowHarness>();
+    clock = &app->clock;
+    answerer = &app->answerer;
 }
 
 void NewTicketOpeningTest::cleanup()
 {
-    if (windows)
-        windows->Form1->hide();
-    windows.reset();
-    QVERIFY2(answerer->unexpected().isEmpty(), qPrintable(answerer->unexpected().join(u'\n')));
-    QVERIFY(answerer->allAnswered());
-    answerer.reset();
-    folder.reset();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
+    app.reset();
+    windows = nullptr;
     QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
 }
 
@@ -111,20 +96,17 @@ void NewTicketOpeningTest::startProgram(bool withRegisterFile)
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), {}));
     else
         answerer->pressInMessageBox(QStringLiteral("OK"));
-    windows = std::make_unique<ProgramWindows>(clock);
+    app->createWindows();
+    windows = app->windows.get();
     // The tests tick the clock themselves.
-    windows->Form1->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    app->stopClock();
     windows->Form1->Timer1Timer();
-    windows->Form1->show();
-    QVERIFY(QTest::qWaitForWindowActive(windows->Form1.get()));
+    QVERIFY(app->showMainWindow());
 }
 
 void NewTicketOpeningTest::openNewTicket(bool byButton)
 {
-    // The offscreen platform has no window manager to give the main window back its
-    // activation when a dialog closes.
-    windows->Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(windows->Form1.get()));
+    QVERIFY(app->activate());
     if (byButton)
         QTest::mouseClick(child<QPushButton>(windows->Form1.get(), QStringLiteral("BitBtn2")),
                           Qt::LeftButton);
@@ -201,9 +183,6 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
     QCOMPARE(windows->Form1->table().rowCells(1), row);
 
     // The next opening: the next number, the fields empty. The close box changes nothing.
-    // (The answerer must see the dialog gone before it shows again, or it takes it for the
-    // window it has already answered.)
-    QTest::qWait(50);
     seen.clear();
     answerer->handleWith([&](QWidget *dialog) {
         seen << labelText(dialog, QStringLiteral("Label10"))
@@ -222,14 +201,14 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
 
 void NewTicketOpeningTest::intakeDateIsTheDateOfOk()
 {
-    clock.set(QDateTime(QDate(2009, 3, 5), QTime(23, 59, 59)));
+    clock->set(QDateTime(QDate(2009, 3, 5), QTime(23, 59, 59)));
     startProgram(true);
 
     QString dateLine;
     answerer->handleWith([&](QWidget *dialog) {
         dateLine = labelText(dialog, QStringLiteral("Label9"));
         fill(dialog);
-        clock.set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 1)));
+        clock->set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 1)));
         windows->Form1->Timer1Timer();
         ModalAnswerer::clickLater(child<QPushButton>(dialog, QStringLiteral("BitBtn1")));
     });
@@ -250,7 +229,7 @@ void NewTicketOpeningTest::openingWhileOnScreenOnlyResetsTheDialog()
     startProgram(true);
     // The clock has passed midnight, but its timer has not ticked yet: the dialog's date
     // comes from the clock itself.
-    clock.set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 0)));
+    clock->set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 0)));
 
     QStringList seen;
     answerer->handleWith([&](QWidget *dialog) {

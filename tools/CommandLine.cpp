@@ -130,13 +130,13 @@ int exportCommand(const Arguments &arguments, const Console &console)
     const FileBytes input = readWholeFile(file);
     if (!input.read()) {
         console.complain(input.message);
-        return kExitUnreadable;
+        return kExitFailed;
     }
     if (arguments.output && arguments.output->endsWith(u".xlsx", Qt::CaseInsensitive)) {
         QString error;
         if (!writeXlsx(decodeRegister(input.bytes), *arguments.output, &error)) {
             console.complain(error);
-            return kExitFound;
+            return kExitFailed;
         }
         return kExitDone;
     }
@@ -145,7 +145,7 @@ int exportCommand(const Arguments &arguments, const Console &console)
         if (!console.out(csv)) {
             console.complain(
                 QStringLiteral("Не удалось вывести таблицу: %1").arg(systemReason(errno)));
-            return kExitFound;
+            return kExitFailed;
         }
         return kExitDone;
     }
@@ -153,7 +153,7 @@ int exportCommand(const Arguments &arguments, const Console &console)
     if (!out.open() || !out.write(csv) || !out.commitReplace()) {
         console.complain(
             fileMessage(QStringLiteral("Не удалось записать"), *arguments.output, out.error()));
-        return kExitFound;
+        return kExitFailed;
     }
     return kExitDone;
 }
@@ -164,7 +164,7 @@ int checkCommand(const Arguments &arguments, const Console &console)
     const FileBytes input = readWholeFile(file);
     if (!input.read()) {
         console.complain(input.message);
-        return kExitUnreadable;
+        return kExitFailed;
     }
     const CheckReport report = checkRegister(input.bytes);
     console.out(report.lines().join(u'\n').toUtf8() + '\n');
@@ -192,20 +192,20 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
     const FileBytes input = readWholeFile(file);
     if (!input.read()) {
         console.complain(input.message);
-        return kExitUnreadable;
+        return kExitFailed;
     }
     const QFileInfo folder(*arguments.to);
     if (!folder.isDir()) {
         console.complain(fileMessage(QStringLiteral("Нет папки копий"), *arguments.to,
                                      folder.exists() ? ENOTDIR : ENOENT));
-        return kExitUnreadable;
+        return kExitFailed;
     }
 
     const BackupFolder copies(*arguments.to);
     const BackupFolder::Stored stored = copies.store(input.bytes, input.mode, now);
     if (stored.status == BackupFolder::Stored::Status::Failed) {
         console.complain(stored.error);
-        return kExitFound;
+        return kExitFailed;
     }
     console.say(stored.status == BackupFolder::Stored::Status::Written
                     ? QStringLiteral("Записана копия %1").arg(quoted(stored.path))
@@ -216,7 +216,7 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
         console.say(QStringLiteral("Удалена старая копия %1").arg(quoted(removed)));
     if (!error.isEmpty()) {
         console.complain(error);
-        return kExitFound;
+        return kExitFailed;
     }
     return kExitDone;
 }
@@ -231,15 +231,9 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
         (outcome.error.isEmpty() ? console.say(line) : console.complain(line));
     if (!outcome.error.isEmpty())
         console.complain(outcome.error);
-    switch (outcome.status) {
-    case RestoreOutcome::Status::Restored:
-    case RestoreOutcome::Status::AlreadyEqual:
-        return kExitDone;
-    case RestoreOutcome::Status::Unreadable:
-        return kExitUnreadable;
-    default:
-        return kExitFound;
-    }
+    const bool done = outcome.status == RestoreOutcome::Status::Restored
+        || outcome.status == RestoreOutcome::Status::AlreadyEqual;
+    return done ? kExitDone : kExitFailed;
 }
 
 } // namespace
@@ -295,8 +289,9 @@ QString helpText()
         "\n"
         "Код завершения:\n"
         "  0  готово; для check - замечаний нет\n"
-        "  1  check нашла замечания; другая команда отказалась или не смогла записать\n"
-        "  2  файл не найден или не читается, или неверная команда; ничего не изменено\n");
+        "  1  check нашла замечания\n"
+        "  2  файл не найден или не читается, неверная команда, или команда отказалась\n"
+        "     или не смогла записать; база и названные файлы остались как были\n");
 }
 
 int runCommand(const QStringList &arguments, const Console &console, const QDateTime &now)
@@ -307,7 +302,7 @@ int runCommand(const QStringList &arguments, const Console &console, const QDate
         if (command.isEmpty() || command == u"--help" || command == u"-h" || command == u"help") {
             if (command.isEmpty()) {
                 console.err(helpText().toUtf8());
-                return kExitUnreadable;
+                return kExitFailed;
             }
             console.out(helpText().toUtf8());
             return kExitDone;
@@ -334,7 +329,7 @@ int runCommand(const QStringList &arguments, const Console &console, const QDate
     } catch (const UsageError &error) {
         console.complain(error.text);
         console.complain(QStringLiteral("Справка: tolvik-register --help"));
-        return kExitUnreadable;
+        return kExitFailed;
     }
 }
 

@@ -13,9 +13,10 @@ namespace tools {
 // The exit statuses the commands end with.
 enum ExitStatus : int {
     kExitDone = 0, // done; for check: nothing found
-    kExitFound = 1, // check found something; any other command was refused or failed
-    kExitUnreadable = 2, // a file named cannot be read, or the command line is wrong;
-                         // nothing was touched
+    kExitFound = 1, // check found something to report
+    // A file named cannot be read, the command line is wrong, or the command was refused or
+    // could not write; the register and the files named are as they were.
+    kExitFailed = 2,
 };
 
 // Where the commands write: the data and the report lines to standard output, what went

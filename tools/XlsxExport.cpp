@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
+#include <locale.h>
 
 namespace tools {
 namespace {
@@ -61,6 +63,33 @@ QByteArray cellText(const QString &text)
     }
     return escaped.toUtf8();
 }
+
+// libxlsxwriter writes its numbers (column widths, cell values) with printf, which takes the
+// decimal separator of the process's locale: under ru_RU a width 9.5 would become "9,5", which
+// no spreadsheet reads. The workbook is written in the C locale's numbers, on this thread only.
+class CNumbers
+{
+public:
+    CNumbers()
+        : m_c(::newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr)))
+        , m_previous(m_c ? ::uselocale(m_c) : locale_t(nullptr))
+    {
+    }
+    ~CNumbers()
+    {
+        if (!m_c)
+            return;
+        ::uselocale(m_previous);
+        ::freelocale(m_c);
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+    bool active() const { return m_c != locale_t(nullptr); }
+
+private:
+    locale_t m_c;
+    locale_t m_previous;
+};
 
 class Workbook
 {
@@ -209,6 +238,11 @@ bool writeXlsx(const RegisterContents &contents, const QString &path, QString *e
     }
     const QString bookPath = scratch.filePath(QStringLiteral("book.xlsx"));
     {
+        const CNumbers numbers;
+        if (!numbers.active()) {
+            *error = QStringLiteral("Не удалось переключить вид чисел для книги");
+            return false;
+        }
         Workbook book(QFile::encodeName(bookPath), QFile::encodeName(scratch.path()));
         lxw_worksheet *tickets = book.get()
             ? workbook_add_worksheet(book.get(), ticketsSheetName().toUtf8().constData())

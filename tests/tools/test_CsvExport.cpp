@@ -134,7 +134,7 @@ private slots:
         QTest::newRow("output folder missing")
             << QStringList {QStringLiteral("export"), QStringLiteral("--output"),
                             QStringLiteral("nowhere/t.csv")}
-            << 1 << QStringLiteral("«nowhere/t.csv»: нет такого файла");
+            << 2 << QStringLiteral("«nowhere/t.csv»: нет такого файла");
         QTest::newRow("unknown option")
             << QStringList {QStringLiteral("export"), QStringLiteral("--out"),
                             QStringLiteral("x.csv")}

@@ -143,7 +143,7 @@ private slots:
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
         holder.kill();
         holder.waitForFinished();
-        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.errText(),
                  QStringLiteral("tolvik-register: База «shop/base.dat» открыта в программе "
                                 "Tolvik; закройте программу и повторите\n"));
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(testsupport::writeFile(kCopy, copy));
         const ToolRun run
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
-        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.errText(),
                  QStringLiteral("tolvik-register: %1\ntolvik-register: Копия «%2» повреждена, "
                                 "база не восстановлена\n")

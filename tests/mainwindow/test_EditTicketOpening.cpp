@@ -139,7 +139,7 @@ private slots:
         expected[colStatus] = QStringLiteral("OK");
         expected[colReturnDate] = QStringLiteral("05.03.2021");
         expected[colCost] = QStringLiteral("150");
-        QCOMPARE(m_app->windows->Form1->table().rowCells(2), expected);
+        QCOMPARE(m_app->form->table().rowCells(2), expected);
 
         const QByteArray file = testsupport::readFile("base.dat");
         QCOMPARE(file.size(), qsizetype(kTickets * kRecordSize));
@@ -147,9 +147,9 @@ private slots:
         QCOMPARE(file.left(kRecordSize), encoded(fixtureRecord(1)));
         QCOMPARE(file.mid(2 * kRecordSize), encoded(fixtureRecord(3)));
 
-        m_app->windows.reset();
+        m_app->mainWindow.reset();
         start();
-        QCOMPARE(m_app->windows->Form1->table().rowCells(2), expected);
+        QCOMPARE(m_app->form->table().rowCells(2), expected);
         m_answerer->handleWith([&shown](QWidget *dialog) {
             shown = readShown(dialog);
             clickLater(dialog, "BitBtn2");
@@ -167,16 +167,14 @@ private slots:
             clickLater(dialog, "BitBtn1");
         });
         doubleClickRow(1);
-        QCOMPARE(m_app->windows->Form1->table().cell(colReturnDate, 1),
-                 QStringLiteral("05.03.2021"));
+        QCOMPARE(m_app->form->table().cell(colReturnDate, 1), QStringLiteral("05.03.2021"));
 
         m_app->clock.set(m_app->clock.now().addDays(1));
-        m_app->windows->Form1->Timer1Timer();
+        m_app->form->Timer1Timer();
         m_answerer->handleWith([](QWidget *dialog) { clickLater(dialog, "BitBtn1"); });
         doubleClickRow(1);
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
-        QCOMPARE(m_app->windows->Form1->table().cell(colReturnDate, 1),
-                 QStringLiteral("06.03.2021"));
+        QCOMPARE(m_app->form->table().cell(colReturnDate, 1), QStringLiteral("06.03.2021"));
         QCOMPARE(recordInFile(0).cells[colReturnDate], QStringLiteral("06.03.2021"));
     }
 
@@ -206,7 +204,7 @@ private slots:
             doubleClickRow(1, Qt::ShiftModifier);
         }
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
-        QCOMPARE(m_app->windows->Form1->vars().SelectedRow, 3);
+        QCOMPARE(m_app->form->vars().SelectedRow, 3);
         QCOMPARE(client, fixtureRecord(3).cells[colClientName]);
     }
 
@@ -232,7 +230,7 @@ private slots:
         });
         doubleClickRow(2);
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
-        QCOMPARE(m_app->windows->Form1->table().rowCells(2), fixtureRecord(2).cells);
+        QCOMPARE(m_app->form->table().rowCells(2), fixtureRecord(2).cells);
         QCOMPARE(testsupport::readFile("base.dat"), fixtureFile());
     }
 
@@ -243,7 +241,7 @@ private slots:
         doubleClickRow(kTickets + 2);
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(m_answerer->messageTexts(), QStringList {"Данное поле-пустое!"});
-        QCOMPARE(m_app->windows->Form1->vars().SelectedRow, kTickets + 2);
+        QCOMPARE(m_app->form->vars().SelectedRow, kTickets + 2);
         QCOMPARE(testsupport::readFile("base.dat"), fixtureFile());
     }
 

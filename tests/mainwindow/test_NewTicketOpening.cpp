@@ -72,7 +72,7 @@ private:
     std::unique_ptr<testsupport::MainWindowHarness> app;
     testsupport::FixedClock *clock = nullptr;
     ModalAnswerer *answerer = nullptr;
-    ProgramWindows *windows = nullptr;
+    TForm1 *form1 = nullptr;
 };
 
 void NewTicketOpeningTest::init()
@@ -86,7 +86,7 @@ void NewTicketOpeningTest::cleanup()
 {
     TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     app.reset();
-    windows = nullptr;
+    form1 = nullptr;
     QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
 }
 
@@ -97,10 +97,10 @@ void NewTicketOpeningTest::startProgram(bool withRegisterFile)
     else
         answerer->pressInMessageBox(QStringLiteral("OK"));
     app->createWindows();
-    windows = app->windows.get();
+    form1 = app->form;
     // The tests tick the clock themselves.
     app->stopClock();
-    windows->Form1->Timer1Timer();
+    form1->Timer1Timer();
     QVERIFY(app->showMainWindow());
 }
 
@@ -108,10 +108,9 @@ void NewTicketOpeningTest::openNewTicket(bool byButton)
 {
     QVERIFY(app->activate());
     if (byButton)
-        QTest::mouseClick(child<QPushButton>(windows->Form1.get(), QStringLiteral("BitBtn2")),
-                          Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(form1, QStringLiteral("BitBtn2")), Qt::LeftButton);
     else
-        QTest::keyClick(windows->Form1.get(), Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(form1, Qt::Key_N, Qt::ControlModifier);
 }
 
 void NewTicketOpeningTest::fill(QWidget *dialog)
@@ -126,7 +125,7 @@ void NewTicketOpeningTest::fill(QWidget *dialog)
 void NewTicketOpeningTest::answerPromptWithNo()
 {
     answerer->handleWith([this](QWidget *window) {
-        if (window != windows->Form5) {
+        if (window != form1->dialogs().Form5) {
             QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
             return;
         }
@@ -160,8 +159,8 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
 
     QCOMPARE(seen,
              QStringList({"Новая квитанция", "Квитанция №1", "от 05.03.2009", "Nokia", "не вкл."}));
-    QVERIFY(!windows->Form2->isVisible());
-    const ProgramVariables &vars = windows->Form1->vars();
+    QVERIFY(!form1->dialogs().Form2->isVisible());
+    const ProgramVariables &vars = form1->vars();
     QCOMPARE(vars.RecordCount, 1);
     QCOMPARE(vars.NextTicketNo, 2);
 
@@ -180,7 +179,7 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
     const QByteArray file = testsupport::readFile(QStringLiteral("base.dat"));
     QCOMPARE(file, expectedRecord(row, 2));
     row[colReceiptMark] = QStringLiteral("-");
-    QCOMPARE(windows->Form1->table().rowCells(1), row);
+    QCOMPARE(form1->table().rowCells(1), row);
 
     // The next opening: the next number, the fields empty. The close box changes nothing.
     seen.clear();
@@ -195,7 +194,7 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
     QCOMPARE(seen, QStringList({"Квитанция №2", "", ""}));
     QCOMPARE(vars.RecordCount, 1);
     QCOMPARE(vars.NextTicketNo, 2);
-    QCOMPARE(windows->Form1->table().rowCells(2), RowCells {});
+    QCOMPARE(form1->table().rowCells(2), RowCells {});
     QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), file);
 }
 
@@ -209,14 +208,14 @@ void NewTicketOpeningTest::intakeDateIsTheDateOfOk()
         dateLine = labelText(dialog, QStringLiteral("Label9"));
         fill(dialog);
         clock->set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 1)));
-        windows->Form1->Timer1Timer();
+        form1->Timer1Timer();
         ModalAnswerer::clickLater(child<QPushButton>(dialog, QStringLiteral("BitBtn1")));
     });
     answerPromptWithNo();
     openNewTicket(false);
 
     QCOMPARE(dateLine, QStringLiteral("от 05.03.2009"));
-    QCOMPARE(windows->Form1->table().cell(colIntakeDate, 1), QStringLiteral("06.03.2009"));
+    QCOMPARE(form1->table().cell(colIntakeDate, 1), QStringLiteral("06.03.2009"));
     const QByteArray file = testsupport::readFile(QStringLiteral("base.dat"));
     QCOMPARE(file.size(), 924);
     QCOMPARE(file.mid(51 * colIntakeDate, 11),
@@ -235,16 +234,16 @@ void NewTicketOpeningTest::openingWhileOnScreenOnlyResetsTheDialog()
     answerer->handleWith([&](QWidget *dialog) {
         auto *name = child<QLineEdit>(dialog, QStringLiteral("Edit1"));
         typeText(name, QStringLiteral("Петров"));
-        windows->Form1->BitBtn2Click(); // must come back at once, without a second modal loop
+        form1->BitBtn2Click(); // must come back at once, without a second modal loop
         seen << name->text() << labelText(dialog, QStringLiteral("Label10"))
              << labelText(dialog, QStringLiteral("Label9"));
         QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
     });
     openNewTicket(true);
     QCOMPARE(seen, QStringList({"", "Квитанция №1", "от 06.03.2009"}));
-    QCOMPARE(windows->Form1->vars().TodayText, QStringLiteral("05.03.2009"));
-    QVERIFY(!windows->Form2->isVisible());
-    QCOMPARE(windows->Form1->vars().RecordCount, 0);
+    QCOMPARE(form1->vars().TodayText, QStringLiteral("05.03.2009"));
+    QVERIFY(!form1->dialogs().Form2->isVisible());
+    QCOMPARE(form1->vars().RecordCount, 0);
     QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), QByteArray());
 }
 

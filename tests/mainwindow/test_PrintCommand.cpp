@@ -61,7 +61,7 @@ private:
 
     std::unique_ptr<testsupport::MainWindowHarness> m_app;
     testsupport::ModalAnswerer *m_answerer = nullptr;
-    ProgramWindows *m_windows = nullptr;
+    TForm1 *m_form1 = nullptr;
     QByteArray m_fileBefore;
 };
 
@@ -79,8 +79,8 @@ void PrintCommandTest::init()
     writeRegister();
     m_fileBefore = testsupport::readFile(QStringLiteral("base.dat"));
     QVERIFY(m_app->launch());
-    m_windows = m_app->windows.get();
-    QCOMPARE(m_windows->Form1->vars().RecordCount, 2);
+    m_form1 = m_app->form;
+    QCOMPARE(m_form1->vars().RecordCount, 2);
 }
 
 void PrintCommandTest::cleanup()
@@ -89,7 +89,7 @@ void PrintCommandTest::cleanup()
     QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), m_fileBefore);
     TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
     m_app.reset();
-    m_windows = nullptr;
+    m_form1 = nullptr;
     QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
 }
 
@@ -99,18 +99,18 @@ void PrintCommandTest::selectRow(int row)
     const QModelIndex index = grid->model()->index(row - 1, 1);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-    QCOMPARE(m_windows->Form1->vars().SelectedRow, row);
+    QCOMPARE(m_form1->vars().SelectedRow, row);
 }
 
 void PrintCommandTest::pressCtrlP()
 {
-    QTest::keyClick(m_windows->Form1.get(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(m_form1, Qt::Key_P, Qt::ControlModifier);
 }
 
 void PrintCommandTest::rowWithoutTicketNumberIsRefused()
 {
     AnsweringPrintDialog dialog;
-    m_windows->setPrintDialog(dialog);
+    m_form1->setPrintDialog(dialog);
     selectRow(3);
     m_answerer->pressInMessageBox(QStringLiteral("OK"));
     pressCtrlP();
@@ -120,13 +120,13 @@ void PrintCommandTest::rowWithoutTicketNumberIsRefused()
     QCOMPARE(m_answerer->messageBoxes().at(0).title, QStringLiteral("Tolvik"));
     QCOMPARE(m_answerer->unexpected(), QStringList());
     QCOMPARE(dialog.runs, 0);
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 3), QString());
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 3), QString());
 }
 
 void PrintCommandTest::cancelledConfirmationDoesNothing()
 {
     AnsweringPrintDialog dialog;
-    m_windows->setPrintDialog(dialog);
+    m_form1->setPrintDialog(dialog);
     selectRow(2);
     m_answerer->pressInMessageBox(QStringLiteral("Cancel"));
     pressCtrlP();
@@ -140,7 +140,7 @@ void PrintCommandTest::cancelledConfirmationDoesNothing()
     QCOMPARE(box.icon, QMessageBox::Question);
     QCOMPARE(box.defaultButton, QStringLiteral("&Yes"));
     QCOMPARE(dialog.runs, 0);
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
 }
 
 // With the program's own print dialog: it is not shown, only the failure.
@@ -155,13 +155,13 @@ void PrintCommandTest::noPrinterSetUpShowsTheFailure()
     QCOMPARE(m_answerer->messageTexts(), (QStringList {kConfirmation, kFailure}));
     QCOMPARE(m_answerer->messageBoxes().at(1).title, QStringLiteral("Tolvik"));
     QCOMPARE(m_answerer->unexpected(), QStringList());
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 1), QString());
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 1), QString());
 }
 
 void PrintCommandTest::printsTheSelectedTicket()
 {
     AnsweringPrintDialog dialog;
-    m_windows->setPrintDialog(dialog);
+    m_form1->setPrintDialog(dialog);
     selectRow(2);
     selectRow(1);
     m_answerer->pressInMessageBox(QStringLiteral("&Yes"));
@@ -170,7 +170,7 @@ void PrintCommandTest::printsTheSelectedTicket()
     QTRY_COMPARE(dialog.runs, 1);
 
     QCOMPARE(m_answerer->unexpected(), QStringList());
-    QCOMPARE(dialog.lastParent, m_windows->Form1.get());
+    QCOMPARE(dialog.lastParent, m_form1);
     const FixedMetricSurface &surface = *dialog.surfaces.at(0);
     QCOMPARE(surface.documentName, QStringLiteral("Квитанция №7"));
     const QStringList texts = surface.texts();
@@ -181,18 +181,18 @@ void PrintCommandTest::printsTheSelectedTicket()
     QVERIFY(texts.contains(QStringLiteral("телефон; ")));
     QVERIFY(!texts.contains(QStringLiteral("аккумулятор; ")));
     // The fonts are those of the print prompt's hidden labels.
-    QCOMPARE(surface.drawn.at(0).font, m_windows->Form5->receiptFonts().title);
-    QCOMPARE(surface.drawn.at(2).font, m_windows->Form5->receiptFonts().header);
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 1), QStringLiteral("+"));
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(surface.drawn.at(0).font, m_form1->dialogs().Form5->receiptFonts().title);
+    QCOMPARE(surface.drawn.at(2).font, m_form1->dialogs().Form5->receiptFonts().header);
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 1), QStringLiteral("+"));
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
 
     // The print prompt prints through the same dialog.
-    m_windows->Form5->show();
-    QTest::mouseClick(m_windows->Form5->findChild<QPushButton *>(QStringLiteral("BitBtn1")),
+    m_form1->dialogs().Form5->show();
+    QTest::mouseClick(m_form1->dialogs().Form5->findChild<QPushButton *>(QStringLiteral("BitBtn1")),
                       Qt::LeftButton);
     QCOMPARE(dialog.runs, 2);
     QCOMPARE(dialog.surfaces.at(1)->documentName, QStringLiteral("Квитанция №8"));
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 2), QStringLiteral("+"));
 }
 
 TOLVIK_TEST_CLASS(PrintCommandTest)

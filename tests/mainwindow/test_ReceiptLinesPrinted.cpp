@@ -39,7 +39,7 @@ void ReceiptLinesPrintedTest::newLinesArePrintedWholeAndEmptyOnesLeftOut()
     stored.ReceiptContacts = QStringLiteral("Старый телефон");
     QVERIFY(app.start({ticket}, stored));
     AnsweringPrintDialog printer;
-    app.windows->setPrintDialog(printer);
+    app.form->setPrintDialog(printer);
     TForm1 &form = *app.form;
     ModalAnswerer &answerer = app.answerer;
 

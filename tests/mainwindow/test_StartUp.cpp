@@ -129,13 +129,13 @@ void StartUpTest::windowsAreCreatedHidden()
     MainWindowHarness app;
     writeRegister(1, 2);
     app.createWindows();
-    const ProgramWindows &windows = *app.windows;
+    const TForm1::Dialogs &windows = app.form->dialogs();
     const QList<QWidget *> dialogs = {windows.Form2, windows.Form3,    windows.Form4,
                                       windows.Form5, windows.AboutBox, windows.Form7};
     for (QWidget *dialog : dialogs) {
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(dialog->parentWidget(), windows.Form1.get());
+        QCOMPARE(dialog->parentWidget(), app.form);
     }
     QCOMPARE(windows.Form2->windowTitle(), QStringLiteral("Новая квитанция"));
     QCOMPARE(windows.Form3->windowTitle(), QStringLiteral("Редактирование"));
@@ -285,16 +285,16 @@ void StartUpTest::aboutBoxOpensAndCloses()
     MainWindowHarness app;
     writeRegister(0, 1);
     app.createWindows();
-    const ProgramWindows &windows = *app.windows;
+    const TForm1::Dialogs &windows = app.form->dialogs();
     QString seenVersion;
     app.answerer.handleWith([&seenVersion](QWidget *box) {
         seenVersion = box->findChild<QLabel *>(QStringLiteral("Version"))->text();
         ModalAnswerer::clickLater(box->findChild<QPushButton *>(QStringLiteral("OKButton")));
     });
-    windows.Form1->findChild<QAction *>(QStringLiteral("N2"))->trigger();
+    app.form->findChild<QAction *>(QStringLiteral("N2"))->trigger();
     TOLVIK_VERIFY_ALL_ANSWERED(app.answerer);
     QCOMPARE(seenVersion, QStringLiteral("Версия 1.00 Beta"));
-    QCOMPARE(windows.Form1->findChild<QAction *>(QStringLiteral("N2"))->shortcut(),
+    QCOMPARE(app.form->findChild<QAction *>(QStringLiteral("N2"))->shortcut(),
              QKeySequence(Qt::Key_F2));
     QVERIFY(!windows.AboutBox->isVisible());
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "FixedClock.h"
-#include "ProgramWindows.h"
 #include "RegisterFile.h"
 #include "TestSupport.h"
 #include "TicketGrid.h"
@@ -46,15 +45,15 @@ public:
     // left.
     bool restart()
     {
-        windows.reset();
+        mainWindow.reset();
         return launch();
     }
 
     // The windows as the program creates them, all hidden, the register read.
     void createWindows()
     {
-        windows = std::make_unique<ProgramWindows>(clock);
-        form = windows->Form1.get();
+        mainWindow = std::make_unique<TForm1>(clock);
+        form = mainWindow.get();
         grid = form->findChild<TicketGrid *>(QStringLiteral("StringGrid1"));
     }
 
@@ -107,7 +106,7 @@ public:
     WorkingFolder folder; // first: base.dat is relative to it
     ModalAnswerer answerer;
     FixedClock clock;
-    std::unique_ptr<ProgramWindows> windows; // last: the windows go first
+    std::unique_ptr<TForm1> mainWindow; // last: the windows go first
     TForm1 *form = nullptr;
     TicketGrid *grid = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "Comparisons.h"
 #include "FixedMetricSurface.h"
 #include "KitScan.h"
-#include "PrinterSurface.h"
+#include "PrinterPages.h"
 #include "PrinterTextChannel.h"
 #include "Receipt.h"
 #include "ReceiptFonts.h"
@@ -70,7 +70,7 @@ const ReceiptRow &receiptRow()
 // A page in memory that Qt's raster engine draws on, measured with the fonts at the page's
 // resolution as on a printer. The page is made once and drawn over by every receipt: a
 // printer's blank sheet costs the program nothing.
-class PageImageSurface final : public receipts::PrintSurface
+class PageImageSurface final : public receipts::ChannelSurface
 {
 public:
     PageImageSurface()
@@ -108,7 +108,7 @@ private:
     QPainter m_painter;
 };
 
-bool compose(receipts::PrintSurface &surface, const ReceiptRow &chosen,
+bool compose(receipts::ChannelSurface &surface, const ReceiptRow &chosen,
              const receipts::ReceiptFonts &fonts)
 {
     receipts::PrinterTextChannel channel(surface);

@@ -3,6 +3,7 @@
 
 #include "RegisterFile.h"
 #include "TextFormats.h"
+#include "TicketCellValues.h"
 #include "TicketRecord.h"
 
 #include <QDate>
@@ -157,14 +158,7 @@ const QStringList kNameNotes = {
     QStringLiteral("скидка 10%"),
 };
 
-// The maker list of the new-ticket dialog, and makers that were typed in.
-const QStringList kListedMakers = {
-    QStringLiteral("Nokia"),     QStringLiteral("Siemens"),      QStringLiteral("SonyEricsson"),
-    QStringLiteral("Samsung"),   QStringLiteral("Motorola"),     QStringLiteral("Ericsson"),
-    QStringLiteral("Sony"),      QStringLiteral("Fly"),          QStringLiteral("Sagem"),
-    QStringLiteral("Panasonic"), QStringLiteral("Benq-Siemens"), QStringLiteral("Benq"),
-    QStringLiteral("Philips"),
-};
+// Makers that were typed in beside those of the list.
 const QStringList kTypedMakers = {
     QStringLiteral("LG"),      QStringLiteral("HTC"),     QStringLiteral("Alcatel"),
     QStringLiteral("Самсунг"), QStringLiteral("Нокиа"),   QStringLiteral("Китай"),
@@ -224,16 +218,6 @@ const QStringList kModelNotes = {
     QStringLiteral(" треснут корпус, не хватает винтов"),
 };
 
-// The fault list of the new-ticket dialog, as it stores its entries.
-const QStringList kListedFaults = {
-    QStringLiteral("не вкл."),       QStringLiteral("вода"),
-    QStringLiteral("сеть"),          QStringLiteral("кнопки"),
-    QStringLiteral("дисплей"),       QStringLiteral("шлейф"),
-    QStringLiteral("корпус"),        QStringLiteral("зависает"),
-    QStringLiteral("выключается"),   QStringLiteral("микрофон"),
-    QStringLiteral("звук динамика"), QStringLiteral("звук при разговоре"),
-    QStringLiteral("Не видит SIM"),
-};
 const QStringList kFaultWords = {
     QStringLiteral("не"),         QStringLiteral("заряжается"),
     QStringLiteral("после"),      QStringLiteral("падения"),
@@ -277,7 +261,7 @@ const QStringList kBatteryWords = {
 };
 
 const QStringList kKitWords = {
-    QStringLiteral("ТА"),        QStringLiteral("АКБ"),       QStringLiteral("Зар"),
+    tickets::kKitPhone,          tickets::kKitBattery,        tickets::kKitCharger,
     QStringLiteral("чехол"),     QStringLiteral("коробка"),   QStringLiteral("флешка 2Gb"),
     QStringLiteral("гарнитура"), QStringLiteral("крышка"),    QStringLiteral("без крышки"),
     QStringLiteral("SIM"),       QStringLiteral("документы"), QStringLiteral("шнур USB"),
@@ -330,6 +314,16 @@ bool RegisterGenerator::chance(int percent)
 const QString &RegisterGenerator::pick(const QStringList &list)
 {
     return list.at(m_random.bounded(int(list.size())));
+}
+
+const QString &RegisterGenerator::listedMaker()
+{
+    return tickets::manufacturerEntries().at(m_random.bounded(tickets::kCustomEntry));
+}
+
+const QString &RegisterGenerator::listedFault()
+{
+    return tickets::faultEntries().at(m_random.bounded(tickets::kCustomEntry)).stored;
 }
 
 QString RegisterGenerator::digits(int count)
@@ -398,7 +392,7 @@ QString RegisterGenerator::clientPhone()
 
 QString RegisterGenerator::phoneModel()
 {
-    const QString &maker = chance(92) ? pick(kListedMakers) : pick(kTypedMakers);
+    const QString &maker = chance(92) ? listedMaker() : pick(kTypedMakers);
     QString text = maker + u' ' + pick(kModels);
     if (chance(25))
         text += pick(kModelNotes);
@@ -432,7 +426,7 @@ QString RegisterGenerator::batteryNo()
 QString RegisterGenerator::fault()
 {
     if (chance(85))
-        return pick(kListedFaults);
+        return listedFault();
     return textOfLength(kFaultWords, between(1, kMaxFieldText));
 }
 
@@ -455,11 +449,11 @@ QString RegisterGenerator::kit()
         return textOfLength(kKitWords, between(0, kMaxFieldText));
     QString text;
     if (chance(90))
-        text += QStringLiteral("ТА");
+        text += tickets::kKitPhone;
     if (chance(75))
-        text += QStringLiteral(";АКБ");
+        text += tickets::kKitSeparator + tickets::kKitBattery;
     if (chance(15))
-        text += QStringLiteral(";Зар");
+        text += tickets::kKitSeparator + tickets::kKitCharger;
     return text;
 }
 
@@ -467,9 +461,9 @@ QString RegisterGenerator::receiptMark()
 {
     const int form = between(1, 100);
     if (form <= 80)
-        return QStringLiteral("+");
+        return tickets::kReceiptMarkPrinted;
     if (form <= 92)
-        return QStringLiteral("-");
+        return tickets::kReceiptMarkNotPrinted;
     return {};
 }
 
@@ -494,7 +488,7 @@ void RegisterGenerator::fill(tickets::TicketRegister &reg, int count)
         cells[colFault] = fault();
         cells[colIntakeDate] = platform::DateText(intake);
         cells[colEstimatedPrice] = estimatedPrice();
-        cells[colStatus] = QStringLiteral("-");
+        cells[colStatus] = kStatusNotReady;
         cells[colKit] = kit();
         cells[colReceiptMark] = receiptMark();
 
@@ -502,12 +496,12 @@ void RegisterGenerator::fill(tickets::TicketRegister &reg, int count)
         if (!inWork) {
             const int outcome = between(1, 100);
             if (outcome <= 88) {
-                cells[colStatus] = QStringLiteral("OK");
+                cells[colStatus] = kStatusReady;
                 const int cost = between(0, 60);
                 cells[colCost] = money(cost);
                 cells[colCharged] = money(cost + between(2, 40));
             } else if (outcome <= 97) {
-                cells[colStatus] = QStringLiteral("X");
+                cells[colStatus] = kStatusUnrepaired;
                 cells[colCost] = QStringLiteral("0");
                 cells[colCharged] = money(between(0, 4));
             } else {

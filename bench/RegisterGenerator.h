@@ -29,6 +29,9 @@ private:
     int between(int lowest, int highest); // both included
     bool chance(int percent);
     const QString &pick(const QStringList &list);
+    // An entry of the new-ticket dialog's list, other than the custom one.
+    const QString &listedMaker();
+    const QString &listedFault();
     QString digits(int count);
     QString textOfLength(const QStringList &words, int length);
 

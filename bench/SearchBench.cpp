@@ -5,7 +5,6 @@
 #include "Clock.h"
 #include "Comparisons.h"
 #include "MainWindowShown.h"
-#include "ProgramWindows.h"
 #include "TicketRegister.h"
 #include "TicketSearch.h"
 #include "Unit1.h"
@@ -277,9 +276,9 @@ public:
         const BenchRegisters &registers = BenchRegisters::get();
         const QString previous = QDir::currentPath();
         QDir::setCurrent(registers.fullFolder());
-        m_windows = std::make_unique<ProgramWindows>(platform::Clock::system());
+        m_form1 = std::make_unique<TForm1>(platform::Clock::system());
         QDir::setCurrent(previous);
-        TForm1 &form1 = *m_windows->Form1;
+        TForm1 &form1 = *m_form1;
         m_edit = form1.findChild<QLineEdit *>(QStringLiteral("Edit1"));
         m_next = form1.findChild<QPushButton *>(QStringLiteral("Button2"));
         auto *fields = form1.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
@@ -296,13 +295,13 @@ public:
     }
     ~SearchWindow()
     {
-        m_windows.reset();
+        m_form1.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 
     bool ready() const { return m_ready; }
-    TForm1 &form1() { return *m_windows->Form1; }
+    TForm1 &form1() { return *m_form1; }
     QLineEdit &edit() { return *m_edit; }
     QPushButton &nextButton() { return *m_next; }
 
@@ -310,7 +309,7 @@ public:
     static void settle() { QCoreApplication::processEvents(); }
 
 private:
-    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<TForm1> m_form1;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_next = nullptr;
     bool m_ready = false;

@@ -3,7 +3,6 @@
 #include "Clock.h"
 #include "Comparisons.h"
 #include "MainWindowShown.h"
-#include "ProgramWindows.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>
@@ -24,14 +23,14 @@ void startUp(benchmark::State &state, const QString &folder, int expectedTickets
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder);
     for (auto _ : state) {
-        auto windows = std::make_unique<ProgramWindows>(platform::Clock::system());
-        const bool shown = bench::showMainWindow(*windows->Form1);
+        auto form1 = std::make_unique<TForm1>(platform::Clock::system());
+        const bool shown = bench::showMainWindow(*form1);
         state.PauseTiming();
-        if (!shown || windows->Form1->vars().RecordCount != expectedTickets) {
+        if (!shown || form1->vars().RecordCount != expectedTickets) {
             state.SkipWithError("the main window did not come up with the register");
             break;
         }
-        windows.reset();
+        form1.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         state.ResumeTiming();

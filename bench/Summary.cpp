@@ -1,31 +1,34 @@
 // Formatting of the summary table.
 #include "Summary.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iomanip>
 #include <optional>
 
 namespace bench {
 namespace {
 
-std::string format(const char *pattern, double value)
+// Fixed-point digits with a full stop whatever the process locale: the benchmark's
+// application sets the user's locale, and printf would write a comma under ru_RU.
+std::string fixed(double value, int decimals)
 {
     char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
+    const auto [end, error]
+        = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
 }
 
 std::string amount(double value, Unit unit)
 {
     if (unit == Unit::Bytes)
-        return format("%.1f MB", value / 1e6);
+        return fixed(value / 1e6, 1) + " MB";
     const double magnitude = std::fabs(value);
     if (magnitude >= 1)
-        return format("%.3f s", value);
+        return fixed(value, 3) + " s";
     if (magnitude >= 1e-3)
-        return format("%.2f ms", value * 1e3);
-    return format("%.1f us", value * 1e6);
+        return fixed(value * 1e3, 2) + " ms";
+    return fixed(value * 1e6, 1) + " us";
 }
 
 std::string signedAmount(double value, Unit unit)
@@ -39,7 +42,7 @@ std::string targetText(const Comparison &comparison)
     case Target::None:
         return "-";
     case Target::TimesFloor:
-        return format("<= %.2fx floor", comparison.limit);
+        return "<= " + fixed(comparison.limit, 2) + "x floor";
     case Target::AboveFloor:
         return "<= floor " + signedAmount(comparison.limit, comparison.unit);
     case Target::Absolute:
@@ -73,7 +76,7 @@ bool printSummary(std::ostream &out, const CollectingReporter &results, const Ru
         allMet = allMet && verdict.met;
         out << std::setw(12) << amount(*measured, comparison.unit) << std::setw(30)
             << (withFloor ? comparison.floor.label + " " + amount(*floor, comparison.unit) : "-")
-            << std::setw(11) << (withFloor ? format("%.2fx", verdict.ratio) : "-") << std::setw(13)
+            << std::setw(11) << (withFloor ? fixed(verdict.ratio, 2) + "x" : "-") << std::setw(13)
             << (withFloor ? signedAmount(verdict.difference, comparison.unit) : "-")
             << std::setw(20) << targetText(comparison)
             << (!verdict.hasTarget ? "-"

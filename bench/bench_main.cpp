@@ -1,6 +1,7 @@
 // tolvik_bench [--tickets=N] [Google Benchmark options]: the benchmarks on a register of N
 // made-up tickets (the full table unless told), followed by the summary of each operation
-// beside its floor.
+// beside its floor. On the full table a missed target fails the run, so that it can gate a
+// change.
 #include "Application.h"
 #include "BenchRegisters.h"
 #include "CollectingReporter.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr const char kTicketsOption[] = "--tickets=";
+// The exit status of a full-size run that missed a target, told apart from a failed run (1)
+// and from wrong arguments (2).
+constexpr int kTargetMissed = 3;
 
 // Takes --tickets=N out of the arguments, so that Google Benchmark sees only its own.
 bool takeTicketCount(int &argc, char **argv, int &count)
@@ -73,11 +77,27 @@ int main(int argc, char **argv)
     bench::CollectingReporter results(*display);
     benchmark::RunSpecifiedBenchmarks(&results);
     benchmark::Shutdown();
+    bool allMet = true;
     if (results.anyRun()) {
         const bench::RunDescription run {
             registers.ticketCount(), registers.fileSize(), QThread::idealThreadCount(),
             QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()};
-        bench::printSummary(std::cout, results, run);
+        allMet = bench::printSummary(std::cout, results, run);
     }
-    return results.anyFailed() ? 1 : 0;
+    if (results.anyFailed()) {
+        std::fprintf(stderr, "tolvik_bench: a benchmark failed\n");
+        return 1;
+    }
+    if (allMet)
+        return 0;
+    // The targets are set for the full table; a smaller register only shows the figures.
+    if (registers.ticketCount() < tickets::kMaxTickets) {
+        std::fprintf(stderr,
+                     "tolvik_bench: a target was missed, but on %d tickets only; the "
+                     "verdict counts on the full table\n",
+                     registers.ticketCount());
+        return 0;
+    }
+    std::fprintf(stderr, "tolvik_bench: a target was missed\n");
+    return kTargetMissed;
 }

@@ -4,7 +4,6 @@
 #include "Application.h"
 #include "Clock.h"
 #include "MainWindowShown.h"
-#include "ProgramWindows.h"
 #include "Unit1.h"
 
 #include <QElapsedTimer>
@@ -49,11 +48,13 @@ int main(int argc, char **argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     platform::Application app(argc, argv);
-    ProgramWindows windows(platform::Clock::system());
-    if (!bench::showMainWindow(*windows.Form1))
+    TForm1 form1(platform::Clock::system());
+    if (!bench::showMainWindow(form1))
         return 1;
     const double startupSeconds = sinceStart.nsecsElapsed() / 1e9;
-    std::printf("startup_seconds=%.6f peak_rss_bytes=%lld tickets=%d\n", startupSeconds,
-                peakResidentBytes(), windows.Form1->vars().RecordCount);
+    // QByteArray::number writes a full stop whatever the locale the application has set.
+    std::printf("startup_seconds=%s peak_rss_bytes=%lld tickets=%d\n",
+                QByteArray::number(startupSeconds, 'f', 6).constData(), peakResidentBytes(),
+                form1.vars().RecordCount);
     return 0;
 }

@@ -7,44 +7,6 @@ using namespace tickets;
 
 namespace newticket {
 
-const std::array<QString, kListSize> &manufacturerEntries()
-{
-    static const std::array<QString, kListSize> entries = {
-        QStringLiteral("Nokia"),     QStringLiteral("Siemens"),      QStringLiteral("SonyEricsson"),
-        QStringLiteral("Samsung"),   QStringLiteral("Motorola"),     QStringLiteral("Ericsson"),
-        QStringLiteral("Sony"),      QStringLiteral("Fly"),          QStringLiteral("Sagem"),
-        QStringLiteral("Panasonic"), QStringLiteral("Benq-Siemens"), QStringLiteral("Benq"),
-        QStringLiteral("Philips"),   QStringLiteral("другой"),
-    };
-    return entries;
-}
-
-const std::array<FaultEntry, kListSize> &faultEntries()
-{
-    auto same = [](const QString &text) {
-        return FaultEntry {text, text};
-    };
-    // The list shows one fault with a Ukrainian "є", as it always has; the ticket gets the
-    // Russian spelling.
-    static const std::array<FaultEntry, kListSize> entries = {
-        same(QStringLiteral("не вкл.")),
-        same(QStringLiteral("вода")),
-        same(QStringLiteral("сеть")),
-        same(QStringLiteral("кнопки")),
-        same(QStringLiteral("дисплей")),
-        same(QStringLiteral("шлейф")),
-        same(QStringLiteral("корпус")),
-        same(QStringLiteral("зависает")),
-        FaultEntry {QStringLiteral("выключаєтся"), QStringLiteral("выключается")},
-        same(QStringLiteral("микрофон")),
-        same(QStringLiteral("звук динамика")),
-        same(QStringLiteral("звук при разговоре")),
-        same(QStringLiteral("Не видит SIM")),
-        same(QStringLiteral("другое")),
-    };
-    return entries;
-}
-
 QString missingMessage(Field field)
 {
     switch (field) {
@@ -109,12 +71,24 @@ QString kitText(bool phone, bool battery, bool charger)
 {
     QString text;
     if (phone)
-        text += QStringLiteral("ТА");
+        text += kKitPhone;
     if (battery)
-        text += QStringLiteral(";АКБ");
+        text += kKitSeparator + kKitBattery;
     if (charger)
-        text += QStringLiteral(";Зар");
+        text += kKitSeparator + kKitCharger;
     return text;
+}
+
+qint32 counterAfter(qint32 ticketNo)
+{
+    return ticketNo == std::numeric_limits<qint32>::max() ? kNumbersRunOut : ticketNo + 1;
+}
+
+QString nextNumberText(qint32 counter)
+{
+    if (counter == kNumbersRunOut)
+        return platform::NumberText(qint64(std::numeric_limits<qint32>::max()) + 1);
+    return platform::NumberText(qint64(counter));
 }
 
 Cells ticketCells(const Entry &entry, qint32 ticketNo, const QString &intakeDate)
@@ -129,7 +103,7 @@ Cells ticketCells(const Entry &entry, qint32 ticketNo, const QString &intakeDate
         {colFault, faultText(entry)},
         {colIntakeDate, intakeDate},
         {colEstimatedPrice, entry.estimatedPrice},
-        {colStatus, QStringLiteral("-")},
+        {colStatus, kStatusNotReady},
         {colKit, kitText(entry.phoneHandedOver, entry.batteryHandedOver, entry.chargerHandedOver)},
     };
 }

@@ -1,29 +1,24 @@
 // What the new-ticket dialog takes in, the checks it makes and the ticket row it writes.
 #pragma once
 
+#include "TicketCellValues.h"
 #include "TicketColumns.h"
 
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace newticket {
 
-// The list entry ("другой", "другое") whose text comes from the custom field beside the list.
-inline constexpr int kCustomEntry = 13;
-inline constexpr int kListSize = 14;
-
-struct FaultEntry
-{
-    QString shown; // in the list
-    QString stored; // in colFault
-};
-
-const std::array<QString, kListSize> &manufacturerEntries();
-const std::array<FaultEntry, kListSize> &faultEntries();
+using tickets::faultEntries;
+using tickets::FaultEntry;
+using tickets::kCustomEntry;
+using tickets::kListSize;
+using tickets::manufacturerEntries;
 
 // The dialog's fields as the user left them.
 struct Entry
@@ -55,6 +50,16 @@ std::optional<Field> firstMissingField(const Entry &entry);
 QString makerText(const Entry &entry);
 QString faultText(const Entry &entry);
 QString kitText(bool phone, bool battery, bool charger);
+
+// The counter once the largest ticket number, 2147483647, has been given. The number after it
+// does not fit the 32-bit counter, which holds it as its bit pattern from then on, in memory
+// and in the register file; no new ticket is taken in with it.
+inline constexpr qint32 kNumbersRunOut = std::numeric_limits<qint32>::min();
+
+// The counter after the ticket numbered ticketNo.
+qint32 counterAfter(qint32 ticketNo);
+// The number a new ticket would get, as the dialog's title shows it.
+QString nextNumberText(qint32 counter);
 
 using Cells = std::vector<std::pair<tickets::Column, QString>>;
 

@@ -2,6 +2,7 @@
 // written to one ticket row.
 #pragma once
 
+#include "TicketCellValues.h"
 #include "TicketTable.h"
 
 #include <QString>
@@ -32,11 +33,6 @@ struct TicketOutcome
     // choice it had.
     std::optional<Readiness> readiness;
 };
-
-// The status texts of colStatus.
-inline const QString kStatusNotReady = QStringLiteral("-");
-inline const QString kStatusReady = QStringLiteral("OK");
-inline const QString kStatusUnrepaired = QStringLiteral("X");
 
 std::optional<Readiness> readinessOfStatus(const QString &status);
 

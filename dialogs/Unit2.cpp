@@ -1,22 +1,25 @@
 // The new-ticket dialog.
 #include "Unit2.h"
 
+#include "DialogLook.h"
 #include "DigitField.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
-#include "Pictures.h"
+#include "PictureButtons.h"
 #include "TextFormats.h"
 #include "Unit5.h"
+#include "WindowPlacement.h"
 #include "ui_Unit2.h"
 
 #include <QKeyEvent>
-
-#include <limits>
 
 using namespace tickets;
 using newticket::Field;
 
 namespace {
+
+constexpr QRect kDesignedFrame(379, 172, 605, 305);
+constexpr int kButtonPixels = 19;
 
 bool isEnterKey(const QKeyEvent &key)
 {
@@ -55,8 +58,9 @@ TForm2::~TForm2() = default;
 
 void TForm2::setUpControls()
 {
+    platform::placeWindow(*this, kDesignedFrame);
     setFont(platform::windowFont());
-    platform::setPixelFont(ui->Label10, QStringLiteral("Palatino Linotype"), 19,
+    platform::setPixelFont(ui->Label10, platform::kPalatinoLinotype, 19,
                            platform::Bold | platform::Italic);
     QPalette red = ui->Label10->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -67,11 +71,11 @@ void TForm2::setUpControls()
                            platform::Bold);
     platform::setPixelFont(ui->ComboBox2, platform::kWindowFontFamily, platform::kWindowFontPixels,
                            platform::Bold);
-    for (QPushButton *button : {ui->BitBtn1, ui->BitBtn2})
-        platform::setPixelFont(button, QStringLiteral("Times New Roman"), 19,
-                               platform::Bold | platform::Italic);
-    ui->BitBtn1->setIcon(pictures::load(pictures::kOk));
-    ui->BitBtn2->setIcon(pictures::load(pictures::kCancel));
+    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    platform::setDesignedGroupBoxes(*this);
+    // The dialog has no cancel button: Esc must not close it and lose what was typed.
+    platform::ignoreEscape(*this);
+    platform::liftLengthLimits(*this);
     for (QLabel *label :
          {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
         label->adjustSize();
@@ -127,7 +131,7 @@ void TForm2::prepareForNewTicket(const QDate &today)
          {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit4})
         field->clear();
     ui->Label10->setText(QStringLiteral("Квитанция №")
-                         + platform::NumberText(qint64(m_register.vars.NextTicketNo)));
+                         + newticket::nextNumberText(m_register.vars.NextTicketNo));
     ui->Label10->adjustSize();
 }
 
@@ -196,16 +200,6 @@ bool TForm2::isDigitField(const QWidget *field) const
     return field == ui->Edit2 || field == ui->Edit5 || field == ui->Edit8;
 }
 
-void TForm2::keyPressEvent(QKeyEvent *event)
-{
-    // The dialog has no cancel button: Esc must not close it and lose what was typed.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 // --- OK and Cancel ----------------------------------------------------------------------------
 
 QLineEdit *TForm2::fieldWidget(Field field) const
@@ -246,8 +240,8 @@ newticket::Entry TForm2::entry() const
     return entry;
 }
 
-// The table has no row beyond the last ticket it can hold, and a ticket number past the
-// largest one would turn negative: refuse the ticket rather than lose or misnumber it.
+// The table has no row beyond the last ticket it can hold, and there is no number past the
+// largest one: refuse the ticket rather than lose or misnumber it.
 bool TForm2::refusedForLackOfRoom()
 {
     const ProgramVariables &vars = m_register.vars;
@@ -257,7 +251,7 @@ bool TForm2::refusedForLackOfRoom()
                 .arg(kMaxTickets));
         return true;
     }
-    if (vars.NextTicketNo == std::numeric_limits<qint32>::max()) {
+    if (vars.NextTicketNo == newticket::kNumbersRunOut) {
         platform::ShowMessage(QStringLiteral("Нет свободного номера для новой квитанции"));
         return true;
     }
@@ -284,7 +278,7 @@ void TForm2::BitBtn1Click()
         m_register.table.setCell(column, row, text);
     ui->Edit3->hide();
     ++vars.RecordCount;
-    ++vars.NextTicketNo;
+    vars.NextTicketNo = newticket::counterAfter(vars.NextTicketNo);
     m_saver.Save();
     showPrintPrompt();
 }

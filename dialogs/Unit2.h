@@ -45,7 +45,6 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // What Enter does in one field: check it is not empty, then move on (to OK when next

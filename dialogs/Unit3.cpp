@@ -1,14 +1,21 @@
 // The edit-ticket dialog.
 #include "Unit3.h"
 
+#include "DialogLook.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
-#include "Pictures.h"
+#include "PictureButtons.h"
+#include "WindowPlacement.h"
 #include "ui_Unit3.h"
 
-#include <QKeyEvent>
-
 using namespace tickets;
+
+namespace {
+
+constexpr QRect kDesignedFrame(231, 132, 624, 228);
+constexpr int kButtonPixels = 19;
+
+} // namespace
 
 TForm3::TForm3(TicketRegister &reg, SaveCommand &saver, QWidget *parent)
     : QDialog(parent)
@@ -28,13 +35,12 @@ TForm3::~TForm3() = default;
 
 void TForm3::setUpControls()
 {
-    move(231, 132);
+    platform::placeWindow(*this, kDesignedFrame);
     setFont(platform::windowFont());
-    for (QPushButton *button : {ui->BitBtn1, ui->BitBtn2})
-        platform::setPixelFont(button, QStringLiteral("Times New Roman"), 19,
-                               platform::Bold | platform::Italic);
-    ui->BitBtn1->setIcon(pictures::load(pictures::kOk));
-    ui->BitBtn2->setIcon(pictures::load(pictures::kCancel));
+    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    // The window has no cancel button: Esc leaves it open, as Enter does.
+    platform::ignoreEscape(*this);
+    platform::liftLengthLimits(*this);
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
 }
@@ -56,7 +62,7 @@ void TForm3::showOutcome(const TicketOutcome &outcome)
         ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8,
     };
     for (size_t i = 0; i < edits.size(); ++i)
-        edits[i]->setText(outcome.texts[i]);
+        platform::fillField(*edits[i], outcome.texts[i]);
     ui->CheckBox1->setChecked(outcome.handedBack);
     // An unknown status leaves the readiness as the last ticket left it.
     if (outcome.readiness)
@@ -118,12 +124,4 @@ void TForm3::BitBtn2Click()
 void TForm3::Button1Click()
 {
     showReadiness(Readiness::NotChosen);
-}
-
-void TForm3::keyPressEvent(QKeyEvent *event)
-{
-    // The window has no cancel button: Esc leaves it open, as Enter does.
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }

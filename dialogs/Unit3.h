@@ -29,9 +29,6 @@ public slots:
     void BitBtn2Click();
     void Button1Click();
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void setUpControls();
     void showOutcome(const tickets::TicketOutcome &outcome);

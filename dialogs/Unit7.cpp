@@ -1,11 +1,18 @@
 // The receipt settings dialog.
 #include "Unit7.h"
 
+#include "DialogLook.h"
 #include "Fonts.h"
-#include "Pictures.h"
+#include "PictureButtons.h"
+#include "WindowPlacement.h"
 #include "ui_Unit7.h"
 
-#include <QKeyEvent>
+namespace {
+
+constexpr QRect kDesignedFrame(192, 113, 454, 238);
+constexpr int kButtonPixels = 21;
+
+} // namespace
 
 TForm7::TForm7(tickets::TicketRegister &reg, tickets::SaveCommand &saver, QWidget *parent)
     : QDialog(parent)
@@ -15,13 +22,12 @@ TForm7::TForm7(tickets::TicketRegister &reg, tickets::SaveCommand &saver, QWidge
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form7"));
-    move(192, 113);
+    platform::placeWindow(*this, kDesignedFrame);
     setFont(platform::windowFont());
-    for (QPushButton *button : {ui->BitBtn1, ui->BitBtn2})
-        platform::setPixelFont(button, QStringLiteral("Times New Roman"), 21,
-                               platform::Bold | platform::Italic);
-    ui->BitBtn1->setIcon(pictures::load(pictures::kOk));
-    ui->BitBtn2->setIcon(pictures::load(pictures::kCancel));
+    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    // The window has no cancel button: Esc leaves it open, as Enter does.
+    platform::ignoreEscape(*this);
+    platform::liftLengthLimits(*this);
     // Label4 keeps its size and wraps inside it; the others fit their text.
     for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3})
         label->adjustSize();
@@ -34,9 +40,9 @@ TForm7::~TForm7() = default;
 void TForm7::editReceiptLines()
 {
     const tickets::ProgramVariables &vars = m_register.vars;
-    ui->Edit1->setText(vars.ReceiptFirm);
-    ui->Edit2->setText(vars.ReceiptMaster);
-    ui->Edit3->setText(vars.ReceiptContacts);
+    platform::fillField(*ui->Edit1, vars.ReceiptFirm);
+    platform::fillField(*ui->Edit2, vars.ReceiptMaster);
+    platform::fillField(*ui->Edit3, vars.ReceiptContacts);
     exec();
 }
 
@@ -53,12 +59,4 @@ void TForm7::BitBtn1Click()
 void TForm7::BitBtn2Click()
 {
     reject();
-}
-
-void TForm7::keyPressEvent(QKeyEvent *event)
-{
-    // The window has no cancel button: Esc leaves it open, as Enter does.
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }

@@ -26,9 +26,6 @@ public slots:
     void BitBtn1Click();
     void BitBtn2Click();
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     std::unique_ptr<Ui::TForm7> ui;
     tickets::TicketRegister &m_register;

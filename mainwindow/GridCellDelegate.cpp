@@ -1,7 +1,6 @@
 // Drawing the grid's cells. The style's own item drawing lays every text out three times (for
-// its size, for eliding it and for drawing it), which made a page of the full grid take over
-// 6 ms to paint after each search step; one layout, in drawText, is enough for a cell of one
-// line.
+// its size, for eliding it and for drawing it), and the grid repaints a whole page after
+// each search step; one layout, in drawText, is enough for a cell of one line.
 #include "GridCellDelegate.h"
 
 #include <QApplication>

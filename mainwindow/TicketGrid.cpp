@@ -27,6 +27,8 @@ void TicketGrid::setUpForTickets()
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab go on along the window's tab order, not from cell to cell.
+    setTabKeyNavigation(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setShowGrid(true);
@@ -44,7 +46,11 @@ void TicketGrid::setUpForTickets()
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
+    // A press on the header row selects nothing and leaves the current row where it is.
+    horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setMinimumSectionSize(1);
+    // A header text too long for its cell shows its beginning, as the cells do.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The header row is part of the grid for a double click, which keeps the selection.
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &TicketGrid::doubleClickedAnywhere, Qt::UniqueConnection);
@@ -56,8 +62,7 @@ void TicketGrid::setUpForTickets()
     setPalette(face);
 
     if (model() && model()->rowCount() > 0)
-        selectionModel()->setCurrentIndex(
-            model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectTo(0, false);
 }
 
 int TicketGrid::currentTableRow() const
@@ -84,23 +89,60 @@ void TicketGrid::moveToRow(int row)
         return;
     if (row == currentTableRow())
         return;
+    // A found row is picked as a click picks it: it also becomes the anchor of a Shift block.
+    selectTo(row - 1, false);
+    scrollTo(currentIndex());
+}
+
+void TicketGrid::selectTo(int row, bool extend)
+{
+    if (!extend)
+        m_anchorRow = row;
     const int column = qMax(0, currentIndex().column());
-    const QModelIndex target = model()->index(row - 1, column);
-    selectionModel()->setCurrentIndex(
-        target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(target);
+    const QItemSelection block(model()->index(qMin(m_anchorRow, row), 0),
+                               model()->index(qMax(m_anchorRow, row), model()->columnCount() - 1));
+    // The current row first, the block last: the report of the change then finds both.
+    selectionModel()->setCurrentIndex(model()->index(row, column), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
+}
+
+// Every way of the view itself to change the selection does nothing; the grid's own
+// handlers select.
+QItemSelectionModel::SelectionFlags TicketGrid::selectionCommand(const QModelIndex &,
+                                                                 const QEvent *) const
+{
+    return QItemSelectionModel::NoUpdate;
+}
+
+void TicketGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
     emit picked();
 }
 
 void TicketGrid::mousePressEvent(QMouseEvent *event)
 {
-    // A press beside the cells selects nothing, as in the grid's header row.
-    m_pressOnRow = indexAt(event->position().toPoint()).isValid();
+    // A press beside the cells selects nothing, as in the grid's header row; only the left
+    // button picks rows.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressOnRow = index.isValid() && event->button() == Qt::LeftButton;
     if (!m_pressOnRow) {
         event->accept();
         return;
     }
     QTableView::mousePressEvent(event);
+    selectTo(index.row(), event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void TicketGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    if (!m_pressOnRow || !event->buttons().testFlag(Qt::LeftButton))
+        return;
+    // Dragging stretches the block from the anchor to the row under the mouse.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        selectTo(index.row(), true);
 }
 
 void TicketGrid::mouseReleaseEvent(QMouseEvent *event)
@@ -113,15 +155,53 @@ void TicketGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void TicketGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit doubleClickedAnywhere();
+    emit doubleClickedAnywhere();
 }
 
 void TicketGrid::keyPressEvent(QKeyEvent *event)
 {
-    const QModelIndex before = currentIndex();
-    QTableView::keyPressEvent(event);
-    if (currentIndex().row() != before.row())
-        emit picked();
+    CursorAction action;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_Left:
+        action = MoveLeft;
+        break;
+    case Qt::Key_Right:
+        action = MoveRight;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
+    default:
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QModelIndex next = moveCursor(action, event->modifiers());
+    if (!next.isValid())
+        return;
+    const int previousRow = currentIndex().row();
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+    if (next.row() != previousRow)
+        selectTo(next.row(), event->modifiers().testFlag(Qt::ShiftModifier));
+    scrollTo(next);
 }

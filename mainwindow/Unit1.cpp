@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "Clock.h"
+#include "DialogLook.h"
 #include "Fonts.h"
 #include "IntegerText.h"
 #include "KitScan.h"
@@ -9,6 +10,7 @@
 #include "MessageBoxes.h"
 #include "Pictures.h"
 #include "Receipt.h"
+#include "SystemPrintDialog.h"
 #include "TextFormats.h"
 #include "TicketDeletion.h"
 #include "TicketSearch.h"
@@ -18,6 +20,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "WindowPlacement.h"
 #include "ui_Unit1.h"
 
 #include <QComboBox>
@@ -28,7 +31,7 @@ using namespace tickets;
 
 namespace {
 
-const QString kTimesNewRoman = QStringLiteral("Times New Roman");
+constexpr QRect kDesignedFrame(189, 109, 1046, 710);
 const QString kNotFound = QStringLiteral("Не найдено!");
 const QStringList kSearchFields = {
     QStringLiteral("№ квитанции"),     QStringLiteral("Ф.И.О."), QStringLiteral("№ телефона"),
@@ -64,22 +67,41 @@ TForm1::TForm1(const platform::Clock &clock, QWidget *parent)
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
+    m_dialogs = createDialogs();
+    m_systemPrintDialog = std::make_unique<receipts::SystemPrintDialog>();
+    setPrintDialog(*m_systemPrintDialog);
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::setDialogs(const Dialogs &dialogs)
+TForm1::Dialogs TForm1::createDialogs()
 {
-    m_dialogs = dialogs;
+    Dialogs dialogs {};
+    dialogs.Form2 = new TForm2(m_register, *this, this);
+    dialogs.Form3 = new TForm3(m_register, *this, this);
+    dialogs.Form4 = new TForm4(m_register, this);
+    dialogs.Form5 = new TForm5(m_register, this);
+    dialogs.AboutBox = new TAboutBox(this);
+    dialogs.Form7 = new TForm7(m_register, *this, this);
+    dialogs.Form2->setPrintPrompt(dialogs.Form5);
+    return dialogs;
+}
+
+void TForm1::setPrintDialog(receipts::ReceiptPrintDialog &dialog)
+{
+    m_printDialog = &dialog;
+    m_dialogs.Form5->setPrintDialog(&dialog);
 }
 
 void TForm1::setUpControls()
 {
+    platform::placeWindow(*this, kDesignedFrame);
     setFont(platform::windowFont());
-    platform::setPixelFont(ui->Label1, kTimesNewRoman, 48);
-    platform::setPixelFont(ui->Label2, kTimesNewRoman, 32);
-    platform::setPixelFont(ui->BitBtn1, kTimesNewRoman, 35, platform::Bold | platform::Italic);
-    platform::setPixelFont(ui->BitBtn2, kTimesNewRoman, 35, platform::Bold | platform::Italic);
+    const unsigned boldItalic = platform::Bold | platform::Italic;
+    platform::setPixelFont(ui->Label1, platform::kTimesNewRoman, 48);
+    platform::setPixelFont(ui->Label2, platform::kTimesNewRoman, 32);
+    platform::setPixelFont(ui->BitBtn1, platform::kTimesNewRoman, 35, boldItalic);
+    platform::setPixelFont(ui->BitBtn2, platform::kTimesNewRoman, 35, boldItalic);
     ui->BitBtn2->setIcon(pictures::load(pictures::kNew));
     ui->BitBtn1->setIcon(pictures::load(pictures::kCancel));
     ui->Image1->setPixmap(
@@ -89,6 +111,7 @@ void TForm1::setUpControls()
     for (QLabel *label : {ui->Label3, ui->Label4})
         label->adjustSize();
     ui->N5->setSeparator(true);
+    platform::liftLengthLimits(*this);
 
     ui->StringGrid1->setModel(&m_register.table);
     ui->StringGrid1->setUpForTickets();
@@ -208,8 +231,7 @@ void TForm1::StringGrid1DblClick()
     // The press before the double click has already selected the row under the mouse; a
     // double click on the header row keeps the selection as it was.
     vars().SelectedRow = ui->StringGrid1->selectionBottomRow();
-    if (m_dialogs.Form3)
-        m_dialogs.Form3->editSelectedTicket();
+    m_dialogs.Form3->editSelectedTicket();
 }
 
 // --- Search bar ---------------------------------------------------------------------------
@@ -252,8 +274,6 @@ void TForm1::BitBtn1Click()
 void TForm1::BitBtn2Click()
 {
     TForm2 *dialog = m_dialogs.Form2;
-    if (!dialog)
-        return;
     // The dialog's date comes from the clock now, not from TodayText, which the clock's
     // timer refreshes only every half second.
     dialog->prepareForNewTicket(m_clock.now().date());
@@ -320,29 +340,24 @@ void TForm1::N6Click()
             QStringLiteral("Вы действительно хотите напечатать квитанцию для данной записи?")))
         return;
     // The receipt fonts live on the print prompt's hidden labels.
-    const receipts::ReceiptFonts fonts
-        = m_dialogs.Form5 ? m_dialogs.Form5->receiptFonts() : receipts::standardReceiptFonts();
-    receipts::printReceiptShowingFailure(m_register, row, kit, fonts, m_printDialog, this);
+    receipts::printReceiptShowingFailure(m_register, row, kit, m_dialogs.Form5->receiptFonts(),
+                                         m_printDialog, this);
 }
 
 void TForm1::N8Click()
 {
-    if (m_dialogs.Form7)
-        m_dialogs.Form7->editReceiptLines();
+    m_dialogs.Form7->editReceiptLines();
 }
 
 void TForm1::N16Click()
 {
-    if (!m_dialogs.Form4)
-        return;
     m_dialogs.Form4->presetPeriod(vars().CurrentMonth, vars().CurrentYear);
     m_dialogs.Form4->exec();
 }
 
 void TForm1::N2Click()
 {
-    if (m_dialogs.AboutBox)
-        m_dialogs.AboutBox->exec();
+    m_dialogs.AboutBox->exec();
 }
 
 void TForm1::N11Click()

@@ -18,7 +18,8 @@ class Clock;
 }
 namespace receipts {
 class ReceiptPrintDialog;
-}
+class SystemPrintDialog;
+} // namespace receipts
 class QTimer;
 class TForm2;
 class TForm3;
@@ -31,23 +32,28 @@ class TForm1 : public QMainWindow, public tickets::SaveCommand
 {
     Q_OBJECT
 public:
-    // Runs FormCreate, which reads the register file: a read failure shows its message
-    // before any window is visible.
+    // Runs FormCreate, which reads the register file (a read failure shows its message
+    // before any window is visible), starts the clock, then creates the dialogs, hidden, in
+    // the start-up order. The dialogs are the main window's children and end with it.
     explicit TForm1(const platform::Clock &clock, QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // The program's dialogs: the main window is the only window that knows them all.
     struct Dialogs
     {
-        TForm2 *Form2 = nullptr;
-        TForm3 *Form3 = nullptr;
-        TForm4 *Form4 = nullptr;
-        TForm5 *Form5 = nullptr;
-        TAboutBox *AboutBox = nullptr;
-        TForm7 *Form7 = nullptr;
+        TForm2 *Form2;
+        TForm3 *Form3;
+        TForm4 *Form4;
+        TForm5 *Form5;
+        TAboutBox *AboutBox;
+        TForm7 *Form7;
     };
-    void setDialogs(const Dialogs &dialogs);
-    // The print dialog of the menu command "Печать", shared with the print prompt.
-    void setPrintDialog(receipts::ReceiptPrintDialog *dialog) { m_printDialog = dialog; }
+    const Dialogs &dialogs() const { return m_dialogs; }
+
+    // Both receipt entry points, the menu command "Печать" and the print prompt, print
+    // through this dialog and so onto the same current printer; the system print dialog
+    // unless set.
+    void setPrintDialog(receipts::ReceiptPrintDialog &dialog);
 
     tickets::TicketRegister &ticketRegister() { return m_register; }
     tickets::TicketTable &table() { return m_register.table; }
@@ -82,6 +88,7 @@ protected:
 private:
     void setUpControls();
     void connectHandlers();
+    Dialogs createDialogs();
     void fieldListTextChanged();
     void fieldListItemChosen(int item);
 
@@ -89,9 +96,10 @@ private:
     const platform::Clock &m_clock;
     tickets::TicketRegister m_register;
     tickets::RegisterFile m_file;
-    Dialogs m_dialogs;
-    receipts::ReceiptPrintDialog *m_printDialog = nullptr;
     QTimer *Timer1 = nullptr;
+    std::unique_ptr<receipts::SystemPrintDialog> m_systemPrintDialog;
+    receipts::ReceiptPrintDialog *m_printDialog = nullptr;
+    Dialogs m_dialogs;
     // The item the field list's text named at the last search, when that search came from a
     // change of the text: the list may report choosing that item right after.
     int m_itemSearchedBeforeChoice = -1;

@@ -3,6 +3,7 @@
 
 #include "Fonts.h"
 #include "Pictures.h"
+#include "WindowPlacement.h"
 #include "ui_Unit6.h"
 
 TAboutBox::TAboutBox(QWidget *parent)
@@ -12,8 +13,9 @@ TAboutBox::TAboutBox(QWidget *parent)
     ui->setupUi(this);
     setFont(platform::windowFont());
     setFixedSize(size());
+    platform::centreOnScreen(*this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    platform::setPixelFont(ui->ProductName, QStringLiteral("Times New Roman"), 13, platform::Bold);
+    platform::setPixelFont(ui->ProductName, platform::kTimesNewRoman, 13, platform::Bold);
     ui->ProgramIcon->setPixmap(pictures::load(pictures::kProgram));
     ui->Version->adjustSize();
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);

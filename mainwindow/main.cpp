@@ -2,7 +2,6 @@
 #include "Application.h"
 #include "Clock.h"
 #include "MessageBoxes.h"
-#include "ProgramWindows.h"
 #include "RegisterLock.h"
 #include "Unit1.h"
 
@@ -16,7 +15,7 @@ int main(int argc, char **argv)
         platform::ShowMessage(QString::fromUtf16(tickets::registerInUseMessage()));
         return 1;
     }
-    ProgramWindows windows(platform::Clock::system());
-    windows.Form1->show();
+    TForm1 Form1(platform::Clock::system());
+    Form1.show();
     return app.exec();
 }

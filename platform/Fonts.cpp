@@ -10,7 +10,7 @@ namespace {
 // Metric-compatible stand-ins where the designed fonts are not installed.
 QStringList familiesFor(const QString &family)
 {
-    if (family == QLatin1String("Times New Roman"))
+    if (family == kTimesNewRoman)
         return {family, QStringLiteral("Liberation Serif")};
     if (family == kWindowFontFamily)
         return {family, QStringLiteral("Liberation Sans")};

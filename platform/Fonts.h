@@ -8,7 +8,11 @@ class QWidget;
 
 namespace platform {
 
+// The families the windows were designed with.
 inline const QString kWindowFontFamily = QStringLiteral("MS Sans Serif");
+inline const QString kTimesNewRoman = QStringLiteral("Times New Roman");
+inline const QString kPalatinoLinotype = QStringLiteral("Palatino Linotype");
+
 inline constexpr int kWindowFontPixels = 11;
 
 enum FontStyle : unsigned { Plain = 0, Bold = 1, Italic = 2 };

@@ -3,8 +3,9 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string_view>
 
 namespace platform {
 
@@ -26,6 +27,11 @@ QString TimeText(const QTime &time)
     return QLocale::system().toString(time, format);
 }
 
+QString DecimalSeparator()
+{
+    return QLocale::system().decimalPoint();
+}
+
 QString NumberText(qint64 value)
 {
     return QString::number(value);
@@ -40,22 +46,32 @@ QString NumberText(double value)
     if (value == 0.0)
         return QStringLiteral("0");
 
+    // The digits come from std::to_chars, which never looks at the C library's locale: the
+    // application sets that locale at start-up, and under ru_RU printf writes a comma.
     constexpr int kPrecision = 15;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", kPrecision - 1, value);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                            std::chars_format::scientific, kPrecision - 1);
+    if (error != std::errc())
+        return QString();
     // buffer: [-]d.dddddddddddddde[+-]XX
-    const bool negative = buffer[0] == '-';
-    const char *p = buffer + (negative ? 1 : 0);
+    const std::string_view written(buffer, end - buffer);
+    const bool negative = written.front() == '-';
+    const std::size_t e = written.find('e');
     QString digits;
-    for (; *p && *p != 'e'; ++p) {
-        if (*p != '.')
-            digits.append(QLatin1Char(*p));
+    for (char c : written.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+        if (c != '.')
+            digits.append(QLatin1Char(c));
     }
-    const int exponent = std::atoi(p + 1);
+    int exponent = 0;
+    std::string_view exponentText = written.substr(e + 1);
+    if (exponentText.front() == '+')
+        exponentText.remove_prefix(1);
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
     while (digits.size() > 1 && digits.endsWith(u'0'))
         digits.chop(1);
 
-    const QString point = QLocale::system().decimalPoint();
+    const QString point = DecimalSeparator();
     QString text = negative ? QStringLiteral("-") : QString();
     if (exponent >= kPrecision || exponent < -5) {
         text += digits.left(1);

@@ -14,6 +14,9 @@ QString DateText(const QDate &date);
 // The time of day as the system formats times, always with seconds.
 QString TimeText(const QTime &time);
 
+// The system's decimal separator: the one place the number texts take it from.
+QString DecimalSeparator();
+
 // General number form: at most 15 significant digits, no trailing zeros, no group
 // separators, the system's decimal separator; scientific form only for magnitudes
 // below 0.00001 or with more than 15 digits before the point.

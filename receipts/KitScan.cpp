@@ -1,24 +1,20 @@
 // The kit scan.
 #include "KitScan.h"
 
+#include "TicketCellValues.h"
+
+using namespace tickets;
+
 namespace receipts {
-namespace {
-
-constexpr char16_t kPhoneLetter = u'Т';
-constexpr char16_t kBatteryLetter = u'К';
-constexpr char16_t kChargerLetter = u'З';
-
-} // namespace
-
 KitFlags scanKit(QStringView kitText)
 {
     KitFlags flags;
     for (const QChar c : kitText) {
-        if (c == kPhoneLetter)
+        if (c == kKitPhoneLetter)
             flags.phone = true;
-        else if (c == kBatteryLetter)
+        else if (c == kKitBatteryLetter)
             flags.battery = true;
-        else if (c == kChargerLetter)
+        else if (c == kKitChargerLetter)
             flags.charger = true;
     }
     return flags;

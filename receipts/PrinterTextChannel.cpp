@@ -1,7 +1,7 @@
 // The printer text channel's layout rules.
 #include "PrinterTextChannel.h"
 
-#include "PrintSurface.h"
+#include "ChannelSurface.h"
 
 namespace receipts {
 namespace {
@@ -23,7 +23,7 @@ QString withControlsAsSpaces(QStringView run)
 
 } // namespace
 
-PrinterTextChannel::PrinterTextChannel(PrintSurface &surface)
+PrinterTextChannel::PrinterTextChannel(ChannelSurface &surface)
     : m_surface(surface)
 {
 }

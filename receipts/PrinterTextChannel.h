@@ -9,7 +9,7 @@
 
 namespace receipts {
 
-class PrintSurface;
+class ChannelSurface;
 
 // Thrown by the channel when the printer fails; the receipt printing catches it.
 struct PrinterFailure
@@ -19,7 +19,7 @@ struct PrinterFailure
 class PrinterTextChannel
 {
 public:
-    explicit PrinterTextChannel(PrintSurface &surface);
+    explicit PrinterTextChannel(ChannelSurface &surface);
     ~PrinterTextChannel();
 
     // Takes effect for the runs written after it, also when set before opening.
@@ -41,7 +41,7 @@ private:
     qsizetype fittingLength(QStringView text) const;
     void draw(QStringView part);
 
-    PrintSurface &m_surface;
+    ChannelSurface &m_surface;
     QFont m_font;
     bool m_open = false;
     int m_width = 0;

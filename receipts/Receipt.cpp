@@ -4,6 +4,7 @@
 #include "MessageBoxes.h"
 #include "PrinterTextChannel.h"
 #include "ReceiptPrintDialog.h"
+#include "TicketCellValues.h"
 
 using namespace tickets;
 
@@ -29,7 +30,6 @@ const QString kFaultCaption = QStringLiteral("         Заявленая неи
 const QString kSignatureLine
     = QStringLiteral("                                  Подпись мастера____________");
 constexpr int kDashCount = 130;
-const QString kReceiptMarkPrinted = QStringLiteral("+");
 
 void writeField(PrinterTextChannel &channel, const ReceiptFonts &fonts, const QString &caption,
                 QStringView value)

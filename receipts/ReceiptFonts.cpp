@@ -8,7 +8,7 @@ namespace {
 
 QFont timesNewRoman(int points, bool bold, bool italic)
 {
-    QFont font = platform::designedFont(QStringLiteral("Times New Roman"));
+    QFont font = platform::designedFont(platform::kTimesNewRoman);
     font.setPointSize(points);
     font.setBold(bold);
     font.setItalic(italic);

@@ -2,7 +2,7 @@
 // surface to print on. The program runs the system print dialog; tests answer it themselves.
 #pragma once
 
-#include "PrintSurface.h"
+#include "ChannelSurface.h"
 
 #include <memory>
 
@@ -21,7 +21,7 @@ public:
     struct Choice
     {
         Outcome outcome = Outcome::Cancelled;
-        std::unique_ptr<PrintSurface> surface;
+        std::unique_ptr<ChannelSurface> surface;
     };
 
     virtual ~ReceiptPrintDialog() = default;

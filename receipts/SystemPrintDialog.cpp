@@ -1,7 +1,7 @@
 // Running the system print dialog for a receipt.
 #include "SystemPrintDialog.h"
 
-#include "PrinterSurface.h"
+#include "PrinterPages.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -39,7 +39,7 @@ ReceiptPrintDialog::Choice SystemPrintDialog::run(QWidget *parent)
     dialog.setOptions(kReceiptDialogOptions);
     if (dialog.exec() != QDialog::Accepted)
         return {Outcome::Cancelled, nullptr};
-    return {Outcome::Chosen, std::make_unique<PrinterSurface>(*m_current)};
+    return {Outcome::Chosen, std::make_unique<PrinterPages>(*m_current)};
 }
 
 } // namespace receipts

@@ -1,10 +1,14 @@
 // The print prompt.
 #include "Unit5.h"
 
+#include "DialogLook.h"
 #include "Fonts.h"
 #include "KitScan.h"
+#include "PictureButtons.h"
 #include "Pictures.h"
 #include "Receipt.h"
+#include "TicketCellValues.h"
+#include "WindowPlacement.h"
 #include "ui_Unit5.h"
 
 #include <QShowEvent>
@@ -13,7 +17,7 @@ using namespace tickets;
 
 namespace {
 
-const QString kTimesNewRoman = QStringLiteral("Times New Roman");
+constexpr QRect kDesignedFrame(345, 182, 550, 201);
 constexpr int kQuestionPixels = 32;
 constexpr int kButtonPixels = 21;
 
@@ -26,13 +30,14 @@ TForm5::TForm5(TicketRegister &reg, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form5"));
+    platform::placeWindow(*this, kDesignedFrame);
     setFont(platform::windowFont());
-    const unsigned boldItalic = platform::Bold | platform::Italic;
-    platform::setPixelFont(ui->Label1, kTimesNewRoman, kQuestionPixels, boldItalic);
-    platform::setPixelFont(ui->BitBtn1, kTimesNewRoman, kButtonPixels, boldItalic);
-    platform::setPixelFont(ui->BitBtn2, kTimesNewRoman, kButtonPixels, boldItalic);
-    ui->BitBtn1->setIcon(pictures::load(pictures::kOk));
-    ui->BitBtn2->setIcon(pictures::load(pictures::kCancel));
+    platform::setPixelFont(ui->Label1, platform::kTimesNewRoman, kQuestionPixels,
+                           platform::Bold | platform::Italic);
+    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    // The prompt has no cancel button: Esc would close it and the new-ticket dialog with it,
+    // before the question is answered.
+    platform::ignoreEscape(*this);
     ui->Image1->setPixmap(
         pictures::load(pictures::kPrint)
             .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -50,22 +55,6 @@ TForm5::TForm5(TicketRegister &reg, QWidget *parent)
 }
 
 TForm5::~TForm5() = default;
-
-QFont TForm5::receiptFont(int labelNumber) const
-{
-    switch (labelNumber) {
-    case 2:
-        return ui->Label2->font();
-    case 3:
-        return ui->Label3->font();
-    case 4:
-        return ui->Label4->font();
-    case 5:
-        return ui->Label5->font();
-    default:
-        return ui->Label6->font();
-    }
-}
 
 receipts::ReceiptFonts TForm5::receiptFonts() const
 {
@@ -99,6 +88,6 @@ void TForm5::BitBtn1Click()
 
 void TForm5::BitBtn2Click()
 {
-    m_register.table.setCell(colReceiptMark, m_register.vars.RecordCount, QStringLiteral("-"));
+    m_register.table.setCell(colReceiptMark, m_register.vars.RecordCount, kReceiptMarkNotPrinted);
     close();
 }

@@ -23,7 +23,6 @@ public:
     ~TForm5() override;
 
     // The fonts of the five hidden labels that carry the receipt fonts.
-    QFont receiptFont(int labelNumber) const;
     receipts::ReceiptFonts receiptFonts() const;
 
     // The print dialog "Да" runs; the main window's menu command shares it, and with it the

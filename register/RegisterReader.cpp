@@ -20,7 +20,7 @@ bool RecordReader::append(const std::uint8_t *data, std::size_t size)
         if (m_vars.RecordCount < 0 || m_vars.RecordCount >= kMaxTickets)
             return false;
         m_last = decodeRecord(bytes);
-        m_table.setRowsQuietly(m_vars.RecordCount + 1, m_last->cells);
+        m_table.setRowCellsQuietly(m_vars.RecordCount + 1, m_last->cells);
         ++m_vars.RecordCount;
     }
     return true;

@@ -356,10 +356,9 @@ bool writeRegisterInPlace(int file, const QByteArray &bytes)
 #endif
     }
 
+    // As far as it goes: the save is reported failed whatever this achieves.
     const auto putBack = [file, &old] {
-        writeFromStart(file, old);
-        ::ftruncate(file, old.size());
-        syncData(file);
+        return writeFromStart(file, old) && ::ftruncate(file, old.size()) == 0 && syncData(file);
     };
     if (!writeFromStart(file, bytes)
         || (bytes.size() < old.size() && ::ftruncate(file, bytes.size()) != 0) || !syncData(file)) {

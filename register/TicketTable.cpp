@@ -115,7 +115,7 @@ void TicketTable::clearRow(int row)
     setRowCells(row, RowCells {});
 }
 
-void TicketTable::setRowsQuietly(int row, const RowCells &cells)
+void TicketTable::setRowCellsQuietly(int row, const RowCells &cells)
 {
     if (row <= 0 || !isValidRow(row))
         return;

@@ -38,11 +38,12 @@ public:
     void setRowCells(int row, const RowCells &cells);
     void clearRow(int row);
 
-    // Writes many rows at once with a single change notification; for reading the file.
-    void setRowsQuietly(int row, const RowCells &cells);
+    // Writes one row without telling the views; a caller that writes many rows, such as the
+    // reading of the file, tells them once with announceRowsChanged.
+    void setRowCellsQuietly(int row, const RowCells &cells);
     void announceRowsChanged(int firstRow, int lastRow);
     // Moves rows first + 1 to last up by one row, all cells together, and empties row last;
-    // quietly, like setRowsQuietly. Row first's old contents are dropped.
+    // quietly, like setRowCellsQuietly. Row first's old contents are dropped.
     void shiftRowsUpQuietly(int first, int last);
 
     static bool isValidRow(int row) { return row >= 0 && row < kRowCount; }

@@ -2,14 +2,16 @@
 #include "Unit4.h"
 
 #include "Application.h"
+#include "DialogLook.h"
 #include "Fonts.h"
 #include "IntegerText.h"
 #include "PeriodReport.h"
+#include "WindowPlacement.h"
 #include "ui_Unit4.h"
 
 namespace {
 
-constexpr QPoint kScreenPosition(252, 117);
+constexpr QRect kDesignedFrame(252, 117, 672, 266);
 constexpr int kTitlePixels = 13;
 constexpr int kTotalPixels = 32;
 constexpr int kDays = 31;
@@ -34,10 +36,12 @@ TForm4::TForm4(const tickets::TicketRegister &reg, QWidget *parent)
     setObjectName(QStringLiteral("Form4"));
     setFont(platform::windowFont());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    move(kScreenPosition);
+    platform::placeWindow(*this, kDesignedFrame);
+    // The report has no cancel button: it closes by "Отмена" and its title bar.
+    platform::ignoreEscape(*this);
+    platform::liftLengthLimits(*this);
     platform::setPixelFont(ui->Label14, platform::kWindowFontFamily, kTitlePixels, platform::Bold);
-    platform::setPixelFont(ui->Label7, QStringLiteral("Times New Roman"), kTotalPixels,
-                           platform::Bold);
+    platform::setPixelFont(ui->Label7, platform::kTimesNewRoman, kTotalPixels, platform::Bold);
     platform::setPixelFont(ui->Label13, platform::kWindowFontFamily, kTotalPixels, platform::Bold);
     QPalette red = ui->Label13->palette();
     red.setColor(QPalette::WindowText, Qt::red);

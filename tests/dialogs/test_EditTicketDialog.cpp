@@ -1,4 +1,5 @@
 // The edit-ticket dialog: what it shows from a ticket row and what it writes back.
+#include "RecordingSaver.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "TicketOutcome.h"
@@ -12,6 +13,7 @@
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
+using testsupport::RecordingSaver;
 using testsupport::typeText;
 
 Q_DECLARE_METATYPE(std::optional<tickets::Readiness>)
@@ -21,25 +23,6 @@ namespace {
 const QString kToday = QStringLiteral("05.03.2021");
 const QStringList kEditNames
     = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8"};
-
-// Remembers every save and the selected row as it was then, to tell a save after the
-// writing from one before it.
-class RecordingSaver : public SaveCommand
-{
-public:
-    explicit RecordingSaver(const TicketRegister &reg)
-        : m_register(reg)
-    {
-    }
-    void Save() override
-    {
-        savedRows.push_back(m_register.table.rowCells(m_register.vars.SelectedRow));
-    }
-    std::vector<RowCells> savedRows;
-
-private:
-    const TicketRegister &m_register;
-};
 
 RowCells ticketCells(int number, const QString &status, const QString &returnDate)
 {
@@ -107,9 +90,6 @@ private:
         });
         reg().vars.SelectedRow = row;
         m_dialog->editSelectedTicket();
-        // The answerer forgets a closed window only when it next looks; the same dialog
-        // opens again in the next step.
-        QTest::qWait(50);
         return shown;
     }
 
@@ -233,7 +213,7 @@ private slots:
         QVERIFY(!shown.unrepaired);
         // OK with nothing changed keeps the ticket as it was, and still saves.
         QCOMPARE(reg().table.rowCells(1), ticketCells(1, "-", ""));
-        QCOMPARE(m_saver->savedRows.size(), size_t(1));
+        QCOMPARE(m_saver->saves.size(), qsizetype(1));
     }
 
     void okWritesTypedTextsAndChoices()
@@ -256,8 +236,8 @@ private slots:
             expected[kOutcomeColumns[i]] = typed[i];
         QCOMPARE(reg().table.rowCells(2), expected);
         // The save comes after the row is written.
-        QCOMPARE(m_saver->savedRows.size(), size_t(1));
-        QCOMPARE(m_saver->savedRows.front(), expected);
+        QCOMPARE(m_saver->saves.size(), qsizetype(1));
+        QCOMPARE(m_saver->saves.front().selectedRow(), expected);
         QCOMPARE(reg().table.rowCells(1), ticketCells(1, "-", ""));
         QCOMPARE(reg().table.rowCells(3), ticketCells(3, "X", ""));
     }
@@ -292,7 +272,7 @@ private slots:
         });
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(shown.ready);
-        QCOMPARE(m_saver->savedRows.size(), size_t(1));
+        QCOMPARE(m_saver->saves.size(), qsizetype(1));
         QCOMPARE(reg().table.cell(colStatus, 2), QStringLiteral("OK"));
     }
 
@@ -357,7 +337,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(seen.ready, Radio(shown) == Radio::Ready);
         QCOMPARE(seen.unrepaired, Radio(shown) == Radio::Unrepaired);
-        QVERIFY(m_saver->savedRows.empty());
+        QVERIFY(m_saver->saves.isEmpty());
     }
 
     void leavingWithoutOkWritesNothing_data()
@@ -389,7 +369,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(stayedOpen);
         QCOMPARE(reg().table.rowCells(1), before);
-        QVERIFY(m_saver->savedRows.empty());
+        QVERIFY(m_saver->saves.isEmpty());
     }
 
     void rowWithoutTicketIsRefused()
@@ -400,7 +380,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(m_answerer->messageTexts(), QStringList {"Данное поле-пустое!"});
         QCOMPARE(m_answerer->messageBoxes().front().title, QStringLiteral("Tolvik"));
-        QVERIFY(m_saver->savedRows.empty());
+        QVERIFY(m_saver->saves.isEmpty());
         QVERIFY(reg().table.rowCells(4) == RowCells());
     }
 

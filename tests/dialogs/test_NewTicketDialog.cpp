@@ -1,8 +1,10 @@
 // The new-ticket dialog, used through its widgets, with the print prompt behind it.
+#include "RecordingSaver.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 
 #include "NewTicketEntry.h"
+#include "RegisterFile.h"
 #include "Unit2.h"
 #include "Unit5.h"
 
@@ -20,6 +22,8 @@
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
+using testsupport::RecordingSaver;
+using testsupport::typeText;
 
 namespace {
 
@@ -27,39 +31,6 @@ const QString kToday = QStringLiteral("05.03.2009");
 const QString kPhoneMessage = QStringLiteral(
     "Введите номер телефона клиента! Если у клиента нет контактного номера телефона, введите "
     "в поле символ \"-\"");
-
-// Types text key by key, Cyrillic letters too, as the keyboard would send it.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
-}
-
-// Counts the saves and keeps what the table held at the moment of the save.
-class RecordingSaver : public SaveCommand
-{
-public:
-    explicit RecordingSaver(const TicketRegister &reg)
-        : m_register(reg)
-    {
-    }
-    void Save() override
-    {
-        ++saves;
-        recordCountAtSave = m_register.vars.RecordCount;
-        nextNumberAtSave = m_register.vars.NextTicketNo;
-        rowAtSave = m_register.table.rowCells(1);
-    }
-
-    int saves = 0;
-    qint32 recordCountAtSave = -1;
-    qint32 nextNumberAtSave = -1;
-    RowCells rowAtSave;
-
-private:
-    const TicketRegister &m_register;
-};
 
 struct Fixture
 {
@@ -166,7 +137,7 @@ struct Fixture
         QCOMPARE(reg.vars.RecordCount, 0);
         QCOMPARE(reg.vars.NextTicketNo, 1);
         QCOMPARE(reg.table.rowCells(1), RowCells {});
-        QCOMPARE(saver.saves, 0);
+        QCOMPARE(saver.saves.size(), qsizetype(0));
         QVERIFY(!promptSeen);
     }
 
@@ -211,7 +182,8 @@ private slots:
     void cancelAndCloseBoxChangeNothing_data();
     void cancelAndCloseBoxChangeNothing();
     void refusedWhenTableIsFull();
-    void refusedWhenNumbersRunOut();
+    void largestNumberTakenTheNextRefused();
+    void runOutCounterIsStored();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -488,7 +460,7 @@ void NewTicketDialogTest::enterInPriceFieldRunsOk()
     QTest::keyClick(f->edit(8), Qt::Key_Return);
     QVERIFY(f->promptSeen);
     QCOMPARE(f->reg.vars.RecordCount, 1);
-    QCOMPARE(f->saver.saves, 1);
+    QCOMPARE(f->saver.saves.size(), qsizetype(1));
     QVERIFY(!f->dialog.isVisible());
 }
 
@@ -639,10 +611,10 @@ void NewTicketDialogTest::ticketRow()
     expected[colStatus] = QStringLiteral("-");
     expected[colKit] = kitText;
     // Saved with the row and both counters in place, before the prompt marked the row.
-    QCOMPARE(f->saver.saves, 1);
-    QCOMPARE(f->saver.rowAtSave, expected);
-    QCOMPARE(f->saver.recordCountAtSave, 1);
-    QCOMPARE(f->saver.nextNumberAtSave, 42);
+    QCOMPARE(f->saver.saves.size(), qsizetype(1));
+    QCOMPARE(f->saver.saves.first().row(1), expected);
+    QCOMPARE(f->saver.saves.first().vars.RecordCount, 1);
+    QCOMPARE(f->saver.saves.first().vars.NextTicketNo, 42);
     QVERIFY(f->promptSeen);
     expected[colReceiptMark] = QStringLiteral("-");
     QCOMPARE(f->reg.table.rowCells(1), expected);
@@ -749,7 +721,7 @@ void NewTicketDialogTest::refusedWhenTableIsFull()
     QCOMPARE(f->reg.vars.RecordCount, kMaxTickets);
     QCOMPARE(f->reg.vars.NextTicketNo, 70000);
     QCOMPARE(f->reg.table.rowCells(kMaxTickets), RowCells {});
-    QCOMPARE(f->saver.saves, 0);
+    QCOMPARE(f->saver.saves.size(), qsizetype(0));
     QVERIFY(!f->promptSeen);
 
     // One ticket fewer, and the last row takes it.
@@ -758,22 +730,58 @@ void NewTicketDialogTest::refusedWhenTableIsFull()
     QTest::mouseClick(f->button(f->dialog, 1), Qt::LeftButton);
     QCOMPARE(f->reg.table.cell(colTicketNo, kMaxTickets), QStringLiteral("70000"));
     QCOMPARE(f->reg.vars.RecordCount, kMaxTickets);
-    QCOMPARE(f->saver.saves, 1);
+    QCOMPARE(f->saver.saves.size(), qsizetype(1));
 }
 
-void NewTicketDialogTest::refusedWhenNumbersRunOut()
+// The largest ticket number is given like any other; only the one after it, which does not
+// exist, is refused.
+void NewTicketDialogTest::largestNumberTakenTheNextRefused()
 {
     const qint32 last = std::numeric_limits<qint32>::max();
-    f->reg.vars.NextTicketNo = last;
+    f->reg.vars.NextTicketNo = last - 1;
+    for (const char *number : {"2147483646", "2147483647"}) {
+        f->open();
+        QCOMPARE(f->label(10), QStringLiteral("Квитанция №") + QLatin1String(number));
+        f->fillValid();
+        f->answerPromptWithNo();
+        QTest::mouseClick(f->button(f->dialog, 1), Qt::LeftButton);
+        QVERIFY(f->promptSeen);
+        f->promptSeen = false;
+        QCOMPARE(f->reg.table.cell(colTicketNo, f->reg.vars.RecordCount), QLatin1String(number));
+    }
+    QCOMPARE(f->reg.vars.RecordCount, 2);
+    QCOMPARE(f->saver.saves.size(), qsizetype(2));
+    QCOMPARE(f->saver.saves.last().vars.NextTicketNo, newticket::kNumbersRunOut);
+
     f->open();
+    QCOMPARE(f->label(10), QStringLiteral("Квитанция №2147483648"));
     f->fillValid();
     f->answerMessage();
     QTest::mouseClick(f->button(f->dialog, 1), Qt::LeftButton);
     QCOMPARE(f->messages, QStringList {"Нет свободного номера для новой квитанции"});
-    QCOMPARE(f->reg.vars.NextTicketNo, last);
-    QCOMPARE(f->reg.vars.RecordCount, 0);
-    QCOMPARE(f->saver.saves, 0);
+    QCOMPARE(f->reg.vars.NextTicketNo, newticket::kNumbersRunOut);
+    QCOMPARE(f->reg.vars.RecordCount, 2);
+    QCOMPARE(f->reg.table.rowCells(3), RowCells {});
+    QCOMPARE(f->saver.saves.size(), qsizetype(2));
     QVERIFY(!f->promptSeen);
+    TOLVIK_VERIFY_ALL_ANSWERED(f->answerer);
+}
+
+// The run-out counter goes through the register file and back as it is.
+void NewTicketDialogTest::runOutCounterIsStored()
+{
+    testsupport::WorkingFolder folder;
+    TicketTable table;
+    RowCells row;
+    row[colTicketNo] = QStringLiteral("2147483647");
+    table.setRowCells(1, row);
+    ProgramVariables stored;
+    stored.NextTicketNo = newticket::kNumbersRunOut;
+    QVERIFY(RegisterFile().save(table, stored));
+    TicketTable readTable;
+    ProgramVariables read;
+    QCOMPARE(RegisterFile().open(readTable, read), RegisterFile::OpenResult::Opened);
+    QCOMPARE(read.NextTicketNo, newticket::kNumbersRunOut);
 }
 
 TOLVIK_TEST_CLASS(NewTicketDialogTest)

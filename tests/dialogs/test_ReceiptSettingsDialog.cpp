@@ -1,4 +1,5 @@
 // The receipt settings dialog: the three header lines in memory.
+#include "RecordingSaver.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "Unit7.h"
@@ -9,29 +10,12 @@
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
+using testsupport::RecordingSaver;
 using testsupport::typeText;
 
 namespace {
 
 const QStringList kEditNames = {"Edit1", "Edit2", "Edit3"};
-
-// Remembers the header lines as each save found them.
-class RecordingSaver : public SaveCommand
-{
-public:
-    explicit RecordingSaver(const ProgramVariables &vars)
-        : m_vars(vars)
-    {
-    }
-    void Save() override
-    {
-        saved << QStringList {m_vars.ReceiptFirm, m_vars.ReceiptMaster, m_vars.ReceiptContacts};
-    }
-    QList<QStringList> saved;
-
-private:
-    const ProgramVariables &m_vars;
-};
 
 QStringList shownLines(QWidget *dialog)
 {
@@ -69,6 +53,15 @@ private:
         return {vars.ReceiptFirm, vars.ReceiptMaster, vars.ReceiptContacts};
     }
 
+    // The header lines as each save found them.
+    QList<QStringList> savedLines() const
+    {
+        QList<QStringList> lines;
+        for (const RecordingSaver::Saved &saved : m_saver->saves)
+            lines << saved.receiptLines();
+        return lines;
+    }
+
     // Opens the dialog, types lines and leaves by the button named; returns what it showed.
     QStringList editLines(const QStringList &typed, const QString &leaveBy)
     {
@@ -83,8 +76,6 @@ private:
                 ModalAnswerer::clickLater(dialog->findChild<QPushButton *>(leaveBy));
         });
         m_dialog->editReceiptLines();
-        // Lets the answerer see the window closed before it opens again.
-        QTest::qWait(50);
         return shown;
     }
 
@@ -95,7 +86,7 @@ private slots:
         m_register->vars.ReceiptFirm = "ООО Ремонт, ул. Ленина 1";
         m_register->vars.ReceiptMaster = "Петров П.П.";
         m_register->vars.ReceiptContacts = "+7 900 000-00-00";
-        m_saver = std::make_unique<RecordingSaver>(m_register->vars);
+        m_saver = std::make_unique<RecordingSaver>(*m_register);
         m_dialog = std::make_unique<TForm7>(*m_register, *m_saver);
         m_answerer = std::make_unique<ModalAnswerer>();
     }
@@ -125,7 +116,7 @@ private slots:
         const QStringList shown = editLines(typed, "BitBtn1");
         QCOMPARE(shown, before);
         QCOMPARE(lines(), typed);
-        QCOMPARE(m_saver->saved, QList<QStringList> {typed});
+        QCOMPARE(savedLines(), QList<QStringList> {typed});
 
         const QStringList reopened = editLines({}, "BitBtn2");
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
@@ -138,7 +129,7 @@ private slots:
         editLines({}, "BitBtn1");
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(lines(), before);
-        QCOMPARE(m_saver->saved, QList<QStringList> {before});
+        QCOMPARE(savedLines(), QList<QStringList> {before});
     }
 
     void leavingWithoutOkKeepsTheLines_data()
@@ -154,7 +145,7 @@ private slots:
         const QStringList before = lines();
         editLines({"другая фирма", "другой мастер", ""}, leaveBy);
         QCOMPARE(lines(), before);
-        QVERIFY(m_saver->saved.isEmpty());
+        QVERIFY(m_saver->saves.isEmpty());
 
         // The typed texts do not come back either: the opening shows the stored lines.
         const QStringList reopened = editLines({}, "BitBtn2");
@@ -178,7 +169,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(stayedOpen);
         QCOMPARE(lines(), before);
-        QVERIFY(m_saver->saved.isEmpty());
+        QVERIFY(m_saver->saves.isEmpty());
     }
 };
 

@@ -50,7 +50,7 @@ tickets::RowCells ticketCells(int ticketNo)
 void fillRegister(tickets::TicketRegister &reg, int tickets)
 {
     for (int row = 1; row <= tickets; ++row)
-        reg.table.setRowsQuietly(row, ticketCells(row));
+        reg.table.setRowCellsQuietly(row, ticketCells(row));
     reg.table.announceRowsChanged(1, tickets);
     reg.vars.RecordCount = tickets;
     reg.vars.NextTicketNo = tickets + 1;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -47,6 +48,21 @@ std::unique_ptr<TicketRegister> readRegister()
     if (file.open(stored->table, stored->vars) != RegisterFile::OpenResult::Opened)
         qWarning("base.dat could not be read");
     return stored;
+}
+
+// The table rows whose every cell the model announced as changed.
+QSet<int> announcedRows(const QSignalSpy &dataChanged)
+{
+    QSet<int> rows;
+    for (const QList<QVariant> &arguments : dataChanged) {
+        const QModelIndex from = arguments.at(0).toModelIndex();
+        const QModelIndex to = arguments.at(1).toModelIndex();
+        if (from.column() > 0 || to.column() < kColumnCount - 1)
+            continue;
+        for (int modelRow = from.row(); modelRow <= to.row(); ++modelRow)
+            rows.insert(modelRow + 1);
+    }
+    return rows;
 }
 
 } // namespace
@@ -145,6 +161,7 @@ void DeletionTest::deletesAndClosesTheGap()
     QCOMPARE(form->vars().SelectedRow, row);
     form->vars().SearchNextRow = 3;
 
+    QSignalSpy dataChanged(grid->model(), &QAbstractItemModel::dataChanged);
     answerer->pressInMessageBox("Yes");
     if (trigger == "button") {
         pressDelete();
@@ -166,6 +183,11 @@ void DeletionTest::deletesAndClosesTheGap()
     QList<RowCells> remaining = ticketRows(count);
     remaining.removeAt(row - 1);
     checkTable(form->table(), remaining);
+    // The grid repaints only what it is told of: every row from the deleted one down to the
+    // one that held the last ticket, which is empty now.
+    const QSet<int> announced = announcedRows(dataChanged);
+    for (int r = row; r <= count; ++r)
+        QVERIFY2(announced.contains(r), qPrintable(QStringLiteral("row %1 not announced").arg(r)));
     QCOMPARE(form->vars().RecordCount, count - 1);
     QCOMPARE(form->vars().NextTicketNo, kNextTicketNo);
     QCOMPARE(form->vars().SelectedRow, row);
@@ -336,7 +358,7 @@ void DeletionTest::delInTheSearchBarDeletesNoCharacter()
         answerer->pressInMessageBox("OK"); // the shorter text is searched for and not found
     QTest::keyClick(form->windowHandle(), Qt::Key_Backspace);
     QCOMPARE(text->text(), before.mid(1));
-    QTRY_VERIFY(answerer->allAnswered());
+    QTRY_VERIFY(answerer->settled());
     QCOMPARE(answerer->unexpected(), QStringList());
 }
 

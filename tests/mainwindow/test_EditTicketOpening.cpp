@@ -1,13 +1,8 @@
 // Editing a ticket from the main window: the double click on the grid, the dialog, and the
 // register file afterwards.
-#include "Clock.h"
-#include "FixedClock.h"
-#include "ProgramWindows.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
-#include "TicketGrid.h"
 #include "TicketRecord.h"
-#include "Unit1.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -86,59 +81,39 @@ class EditTicketOpeningTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    testsupport::FixedClock m_clock {QDateTime(QDate(2021, 3, 5), QTime(10, 30))};
-    std::unique_ptr<ProgramWindows> m_windows;
-    std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<testsupport::MainWindowHarness> m_app;
+    ModalAnswerer *m_answerer = nullptr;
 
+    // The windows over the fixture, the clock ticked once.
     void start()
     {
-        m_windows = std::make_unique<ProgramWindows>(m_clock);
-        m_windows->Form1->Timer1Timer();
-        m_windows->Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_windows->Form1.get()));
+        m_app->createWindows();
+        m_app->form->Timer1Timer();
+        QVERIFY(m_app->showMainWindow());
     }
 
-    TicketGrid *grid() { return m_windows->Form1->findChild<TicketGrid *>("StringGrid1"); }
-
-    QPoint rowCentre(int row)
-    {
-        return grid()->visualRect(grid()->model()->index(row - 1, 1)).center();
-    }
-
+    TicketGrid *grid() { return m_app->grid; }
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, rowCentre(row));
+        m_app->clickRow(row, modifiers);
     }
-
-    // A double click as the mouse makes it: a click, then the second press and release.
-    void doubleClick(QWidget *target, QPoint at, Qt::KeyboardModifiers modifiers = {})
-    {
-        QTest::mouseClick(target, Qt::LeftButton, modifiers, at);
-        QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
-        QTest::mouseRelease(target, Qt::LeftButton, modifiers, at);
-        QTest::qWait(50); // the answerer notices the closed dialog before it opens again
-    }
-
     void doubleClickRow(int row, Qt::KeyboardModifiers modifiers = {})
     {
-        doubleClick(grid()->viewport(), rowCentre(row), modifiers);
+        m_app->doubleClickRow(row, modifiers);
     }
 
 private slots:
     void init()
     {
-        m_folder = std::make_unique<testsupport::WorkingFolder>();
-        m_clock.set(QDateTime(QDate(2021, 3, 5), QTime(10, 30)));
+        m_app = std::make_unique<testsupport::MainWindowHarness>();
+        m_answerer = &m_app->answerer;
+        m_app->clock.set(QDateTime(QDate(2021, 3, 5), QTime(10, 30)));
         QVERIFY(testsupport::writeFile("base.dat", fixtureFile()));
-        m_answerer = std::make_unique<ModalAnswerer>();
     }
 
     void cleanup()
     {
-        m_windows.reset();
-        m_answerer.reset();
-        m_folder.reset();
+        m_app.reset();
         QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
     }
 
@@ -164,7 +139,7 @@ private slots:
         expected[colStatus] = QStringLiteral("OK");
         expected[colReturnDate] = QStringLiteral("05.03.2021");
         expected[colCost] = QStringLiteral("150");
-        QCOMPARE(m_windows->Form1->table().rowCells(2), expected);
+        QCOMPARE(m_app->form->table().rowCells(2), expected);
 
         const QByteArray file = testsupport::readFile("base.dat");
         QCOMPARE(file.size(), qsizetype(kTickets * kRecordSize));
@@ -172,9 +147,9 @@ private slots:
         QCOMPARE(file.left(kRecordSize), encoded(fixtureRecord(1)));
         QCOMPARE(file.mid(2 * kRecordSize), encoded(fixtureRecord(3)));
 
-        m_windows.reset();
+        m_app->mainWindow.reset();
         start();
-        QCOMPARE(m_windows->Form1->table().rowCells(2), expected);
+        QCOMPARE(m_app->form->table().rowCells(2), expected);
         m_answerer->handleWith([&shown](QWidget *dialog) {
             shown = readShown(dialog);
             clickLater(dialog, "BitBtn2");
@@ -192,14 +167,14 @@ private slots:
             clickLater(dialog, "BitBtn1");
         });
         doubleClickRow(1);
-        QCOMPARE(m_windows->Form1->table().cell(colReturnDate, 1), QStringLiteral("05.03.2021"));
+        QCOMPARE(m_app->form->table().cell(colReturnDate, 1), QStringLiteral("05.03.2021"));
 
-        m_clock.set(m_clock.now().addDays(1));
-        m_windows->Form1->Timer1Timer();
+        m_app->clock.set(m_app->clock.now().addDays(1));
+        m_app->form->Timer1Timer();
         m_answerer->handleWith([](QWidget *dialog) { clickLater(dialog, "BitBtn1"); });
         doubleClickRow(1);
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
-        QCOMPARE(m_windows->Form1->table().cell(colReturnDate, 1), QStringLiteral("06.03.2021"));
+        QCOMPARE(m_app->form->table().cell(colReturnDate, 1), QStringLiteral("06.03.2021"));
         QCOMPARE(recordInFile(0).cells[colReturnDate], QStringLiteral("06.03.2021"));
     }
 
@@ -224,12 +199,12 @@ private slots:
         });
         if (onHeader) {
             QHeaderView *header = grid()->horizontalHeader();
-            doubleClick(header->viewport(), QPoint(header->sectionPosition(1) + 5, 5));
+            m_app->doubleClick(header->viewport(), QPoint(header->sectionPosition(1) + 5, 5));
         } else {
             doubleClickRow(1, Qt::ShiftModifier);
         }
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
-        QCOMPARE(m_windows->Form1->vars().SelectedRow, 3);
+        QCOMPARE(m_app->form->vars().SelectedRow, 3);
         QCOMPARE(client, fixtureRecord(3).cells[colClientName]);
     }
 
@@ -255,7 +230,7 @@ private slots:
         });
         doubleClickRow(2);
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
-        QCOMPARE(m_windows->Form1->table().rowCells(2), fixtureRecord(2).cells);
+        QCOMPARE(m_app->form->table().rowCells(2), fixtureRecord(2).cells);
         QCOMPARE(testsupport::readFile("base.dat"), fixtureFile());
     }
 
@@ -266,7 +241,7 @@ private slots:
         doubleClickRow(kTickets + 2);
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(m_answerer->messageTexts(), QStringList {"Данное поле-пустое!"});
-        QCOMPARE(m_windows->Form1->vars().SelectedRow, kTickets + 2);
+        QCOMPARE(m_app->form->vars().SelectedRow, kTickets + 2);
         QCOMPARE(testsupport::readFile("base.dat"), fixtureFile());
     }
 

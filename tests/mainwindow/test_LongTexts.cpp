@@ -46,7 +46,7 @@ void LongTextsTest::searchPrintAndSaveHandleLongTexts()
     QVERIFY(harness.start({first}));
     TForm1 &form = *harness.form;
     testsupport::AnsweringPrintDialog printer;
-    harness.windows->setPrintDialog(printer);
+    harness.form->setPrintDialog(printer);
 
     // A ticket whose every field is long, as if typed and not yet read back from the file.
     RowCells cells;

@@ -1,13 +1,9 @@
 // Taking a ticket in from the main window: "Новый" and Ctrl+N, the dialog's number and date,
 // the register file written, the print prompt answered.
-#include "FixedClock.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
 
-#include "Clock.h"
 #include "Cp1251.h"
-#include "ProgramWindows.h"
-#include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
 
@@ -16,22 +12,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
+using testsupport::typeText;
 
 namespace {
-
-void typeText(QWidget *widget, const QString &text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
-                            Qt::NoModifier);
-}
 
 template<class T> T *child(QWidget *window, const QString &name)
 {
@@ -80,28 +69,24 @@ private:
     void fill(QWidget *dialog);
     void answerPromptWithNo();
 
-    std::unique_ptr<testsupport::WorkingFolder> folder;
-    std::unique_ptr<ModalAnswerer> answerer;
-    testsupport::FixedClock clock;
-    std::unique_ptr<ProgramWindows> windows;
+    std::unique_ptr<testsupport::MainWindowHarness> app;
+    testsupport::FixedClock *clock = nullptr;
+    ModalAnswerer *answerer = nullptr;
+    TForm1 *form1 = nullptr;
 };
 
 void NewTicketOpeningTest::init()
 {
-    folder = std::make_unique<testsupport::WorkingFolder>();
-    answerer = std::make_unique<ModalAnswerer>();
-    clock.set(QDateTime(QDate(2009, 3, 5), QTime(10, 30, 15)));
+    app = std::make_unique<testsupport::MainWindowHarness>();
+    clock = &app->clock;
+    answerer = &app->answerer;
 }
 
 void NewTicketOpeningTest::cleanup()
 {
-    if (windows)
-        windows->Form1->hide();
-    windows.reset();
-    QVERIFY2(answerer->unexpected().isEmpty(), qPrintable(answerer->unexpected().join(u'\n')));
-    QVERIFY(answerer->allAnswered());
-    answerer.reset();
-    folder.reset();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
+    app.reset();
+    form1 = nullptr;
     QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
 }
 
@@ -111,25 +96,21 @@ void NewTicketOpeningTest::startProgram(bool withRegisterFile)
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), {}));
     else
         answerer->pressInMessageBox(QStringLiteral("OK"));
-    windows = std::make_unique<ProgramWindows>(clock);
+    app->createWindows();
+    form1 = app->form;
     // The tests tick the clock themselves.
-    windows->Form1->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
-    windows->Form1->Timer1Timer();
-    windows->Form1->show();
-    QVERIFY(QTest::qWaitForWindowActive(windows->Form1.get()));
+    app->stopClock();
+    form1->Timer1Timer();
+    QVERIFY(app->showMainWindow());
 }
 
 void NewTicketOpeningTest::openNewTicket(bool byButton)
 {
-    // The offscreen platform has no window manager to give the main window back its
-    // activation when a dialog closes.
-    windows->Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(windows->Form1.get()));
+    QVERIFY(app->activate());
     if (byButton)
-        QTest::mouseClick(child<QPushButton>(windows->Form1.get(), QStringLiteral("BitBtn2")),
-                          Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(form1, QStringLiteral("BitBtn2")), Qt::LeftButton);
     else
-        QTest::keyClick(windows->Form1.get(), Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(form1, Qt::Key_N, Qt::ControlModifier);
 }
 
 void NewTicketOpeningTest::fill(QWidget *dialog)
@@ -144,7 +125,7 @@ void NewTicketOpeningTest::fill(QWidget *dialog)
 void NewTicketOpeningTest::answerPromptWithNo()
 {
     answerer->handleWith([this](QWidget *window) {
-        if (window != windows->Form5) {
+        if (window != form1->dialogs().Form5) {
             QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
             return;
         }
@@ -178,8 +159,8 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
 
     QCOMPARE(seen,
              QStringList({"Новая квитанция", "Квитанция №1", "от 05.03.2009", "Nokia", "не вкл."}));
-    QVERIFY(!windows->Form2->isVisible());
-    const ProgramVariables &vars = windows->Form1->vars();
+    QVERIFY(!form1->dialogs().Form2->isVisible());
+    const ProgramVariables &vars = form1->vars();
     QCOMPARE(vars.RecordCount, 1);
     QCOMPARE(vars.NextTicketNo, 2);
 
@@ -198,12 +179,9 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
     const QByteArray file = testsupport::readFile(QStringLiteral("base.dat"));
     QCOMPARE(file, expectedRecord(row, 2));
     row[colReceiptMark] = QStringLiteral("-");
-    QCOMPARE(windows->Form1->table().rowCells(1), row);
+    QCOMPARE(form1->table().rowCells(1), row);
 
     // The next opening: the next number, the fields empty. The close box changes nothing.
-    // (The answerer must see the dialog gone before it shows again, or it takes it for the
-    // window it has already answered.)
-    QTest::qWait(50);
     seen.clear();
     answerer->handleWith([&](QWidget *dialog) {
         seen << labelText(dialog, QStringLiteral("Label10"))
@@ -216,28 +194,28 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
     QCOMPARE(seen, QStringList({"Квитанция №2", "", ""}));
     QCOMPARE(vars.RecordCount, 1);
     QCOMPARE(vars.NextTicketNo, 2);
-    QCOMPARE(windows->Form1->table().rowCells(2), RowCells {});
+    QCOMPARE(form1->table().rowCells(2), RowCells {});
     QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), file);
 }
 
 void NewTicketOpeningTest::intakeDateIsTheDateOfOk()
 {
-    clock.set(QDateTime(QDate(2009, 3, 5), QTime(23, 59, 59)));
+    clock->set(QDateTime(QDate(2009, 3, 5), QTime(23, 59, 59)));
     startProgram(true);
 
     QString dateLine;
     answerer->handleWith([&](QWidget *dialog) {
         dateLine = labelText(dialog, QStringLiteral("Label9"));
         fill(dialog);
-        clock.set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 1)));
-        windows->Form1->Timer1Timer();
+        clock->set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 1)));
+        form1->Timer1Timer();
         ModalAnswerer::clickLater(child<QPushButton>(dialog, QStringLiteral("BitBtn1")));
     });
     answerPromptWithNo();
     openNewTicket(false);
 
     QCOMPARE(dateLine, QStringLiteral("от 05.03.2009"));
-    QCOMPARE(windows->Form1->table().cell(colIntakeDate, 1), QStringLiteral("06.03.2009"));
+    QCOMPARE(form1->table().cell(colIntakeDate, 1), QStringLiteral("06.03.2009"));
     const QByteArray file = testsupport::readFile(QStringLiteral("base.dat"));
     QCOMPARE(file.size(), 924);
     QCOMPARE(file.mid(51 * colIntakeDate, 11),
@@ -250,22 +228,22 @@ void NewTicketOpeningTest::openingWhileOnScreenOnlyResetsTheDialog()
     startProgram(true);
     // The clock has passed midnight, but its timer has not ticked yet: the dialog's date
     // comes from the clock itself.
-    clock.set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 0)));
+    clock->set(QDateTime(QDate(2009, 3, 6), QTime(0, 0, 0)));
 
     QStringList seen;
     answerer->handleWith([&](QWidget *dialog) {
         auto *name = child<QLineEdit>(dialog, QStringLiteral("Edit1"));
         typeText(name, QStringLiteral("Петров"));
-        windows->Form1->BitBtn2Click(); // must come back at once, without a second modal loop
+        form1->BitBtn2Click(); // must come back at once, without a second modal loop
         seen << name->text() << labelText(dialog, QStringLiteral("Label10"))
              << labelText(dialog, QStringLiteral("Label9"));
         QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
     });
     openNewTicket(true);
     QCOMPARE(seen, QStringList({"", "Квитанция №1", "от 06.03.2009"}));
-    QCOMPARE(windows->Form1->vars().TodayText, QStringLiteral("05.03.2009"));
-    QVERIFY(!windows->Form2->isVisible());
-    QCOMPARE(windows->Form1->vars().RecordCount, 0);
+    QCOMPARE(form1->vars().TodayText, QStringLiteral("05.03.2009"));
+    QVERIFY(!form1->dialogs().Form2->isVisible());
+    QCOMPARE(form1->vars().RecordCount, 0);
     QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), QByteArray());
 }
 

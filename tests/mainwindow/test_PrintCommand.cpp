@@ -1,14 +1,8 @@
 // The menu command "Печать" of the main window, used as the person at the counter uses it.
 #include "../receipts/AnsweringPrintDialog.h"
-#include "Clock.h"
-#include "FixedClock.h"
-#include "ProgramWindows.h"
+#include "MainWindowHarness.h"
 #include "Receipt.h"
-#include "RegisterFile.h"
 #include "TestMain.h"
-#include "TestSupport.h"
-#include "TicketGrid.h"
-#include "Unit1.h"
 #include "Unit5.h"
 
 #include <QPushButton>
@@ -65,9 +59,9 @@ private:
     void selectRow(int row);
     void pressCtrlP();
 
-    testsupport::FixedClock m_clock {QDateTime(QDate(2009, 3, 5), QTime(10, 30, 0))};
-    std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<testsupport::MainWindowHarness> m_app;
+    testsupport::ModalAnswerer *m_answerer = nullptr;
+    TForm1 *m_form1 = nullptr;
     QByteArray m_fileBefore;
 };
 
@@ -79,109 +73,104 @@ void PrintCommandTest::initTestCase()
 
 void PrintCommandTest::init()
 {
-    m_folder = std::make_unique<testsupport::WorkingFolder>();
+    m_app = std::make_unique<testsupport::MainWindowHarness>();
+    m_app->clock.set(QDateTime(QDate(2009, 3, 5), QTime(10, 30, 0)));
+    m_answerer = &m_app->answerer;
     writeRegister();
     m_fileBefore = testsupport::readFile(QStringLiteral("base.dat"));
-    m_windows = std::make_unique<ProgramWindows>(m_clock);
-    m_windows->Form1->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_windows->Form1.get()));
-    QCOMPARE(m_windows->Form1->vars().RecordCount, 2);
+    QVERIFY(m_app->launch());
+    m_form1 = m_app->form;
+    QCOMPARE(m_form1->vars().RecordCount, 2);
 }
 
 void PrintCommandTest::cleanup()
 {
     // The command never writes the register file.
     QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), m_fileBefore);
-    m_windows.reset();
-    m_folder.reset();
+    TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
+    m_app.reset();
+    m_form1 = nullptr;
     QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
 }
 
 void PrintCommandTest::selectRow(int row)
 {
-    auto *grid = m_windows->Form1->findChild<TicketGrid *>(QStringLiteral("StringGrid1"));
+    TicketGrid *grid = m_app->grid;
     const QModelIndex index = grid->model()->index(row - 1, 1);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-    QCOMPARE(m_windows->Form1->vars().SelectedRow, row);
+    QCOMPARE(m_form1->vars().SelectedRow, row);
 }
 
 void PrintCommandTest::pressCtrlP()
 {
-    QTest::keyClick(m_windows->Form1.get(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(m_form1, Qt::Key_P, Qt::ControlModifier);
 }
 
 void PrintCommandTest::rowWithoutTicketNumberIsRefused()
 {
     AnsweringPrintDialog dialog;
-    m_windows->setPrintDialog(dialog);
+    m_form1->setPrintDialog(dialog);
     selectRow(3);
-    testsupport::ModalAnswerer answerer;
-    answerer.pressInMessageBox(QStringLiteral("OK"));
+    m_answerer->pressInMessageBox(QStringLiteral("OK"));
     pressCtrlP();
-    QTRY_VERIFY(answerer.allAnswered());
-    QTest::qWait(50);
+    QTRY_VERIFY(m_answerer->settled());
 
-    QCOMPARE(answerer.messageTexts(), QStringList {kEmpty});
-    QCOMPARE(answerer.messageBoxes().at(0).title, QStringLiteral("Tolvik"));
-    QCOMPARE(answerer.unexpected(), QStringList());
+    QCOMPARE(m_answerer->messageTexts(), QStringList {kEmpty});
+    QCOMPARE(m_answerer->messageBoxes().at(0).title, QStringLiteral("Tolvik"));
+    QCOMPARE(m_answerer->unexpected(), QStringList());
     QCOMPARE(dialog.runs, 0);
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 3), QString());
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 3), QString());
 }
 
 void PrintCommandTest::cancelledConfirmationDoesNothing()
 {
     AnsweringPrintDialog dialog;
-    m_windows->setPrintDialog(dialog);
+    m_form1->setPrintDialog(dialog);
     selectRow(2);
-    testsupport::ModalAnswerer answerer;
-    answerer.pressInMessageBox(QStringLiteral("Cancel"));
+    m_answerer->pressInMessageBox(QStringLiteral("Cancel"));
     pressCtrlP();
-    QTRY_VERIFY(answerer.allAnswered());
-    QTest::qWait(50);
+    QTRY_VERIFY(m_answerer->settled());
 
-    QCOMPARE(answerer.unexpected(), QStringList());
-    QCOMPARE(answerer.messageBoxes().size(), 1);
-    const testsupport::SeenBox &box = answerer.messageBoxes().at(0);
+    QCOMPARE(m_answerer->unexpected(), QStringList());
+    QCOMPARE(m_answerer->messageBoxes().size(), 1);
+    const testsupport::SeenBox &box = m_answerer->messageBoxes().at(0);
     QCOMPARE(box.text, kConfirmation);
     QCOMPARE(box.title, QStringLiteral("Confirm"));
     QCOMPARE(box.icon, QMessageBox::Question);
     QCOMPARE(box.defaultButton, QStringLiteral("&Yes"));
     QCOMPARE(dialog.runs, 0);
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
 }
 
 // With the program's own print dialog: it is not shown, only the failure.
 void PrintCommandTest::noPrinterSetUpShowsTheFailure()
 {
     selectRow(1);
-    testsupport::ModalAnswerer answerer;
-    answerer.pressInMessageBox(QStringLiteral("&Yes"));
-    answerer.pressInMessageBox(QStringLiteral("OK"));
+    m_answerer->pressInMessageBox(QStringLiteral("&Yes"));
+    m_answerer->pressInMessageBox(QStringLiteral("OK"));
     pressCtrlP();
-    QTRY_VERIFY(answerer.allAnswered());
-    QTest::qWait(50);
+    QTRY_VERIFY(m_answerer->settled());
 
-    QCOMPARE(answerer.messageTexts(), (QStringList {kConfirmation, kFailure}));
-    QCOMPARE(answerer.messageBoxes().at(1).title, QStringLiteral("Tolvik"));
-    QCOMPARE(answerer.unexpected(), QStringList());
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 1), QString());
+    QCOMPARE(m_answerer->messageTexts(), (QStringList {kConfirmation, kFailure}));
+    QCOMPARE(m_answerer->messageBoxes().at(1).title, QStringLiteral("Tolvik"));
+    QCOMPARE(m_answerer->unexpected(), QStringList());
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 1), QString());
 }
 
 void PrintCommandTest::printsTheSelectedTicket()
 {
     AnsweringPrintDialog dialog;
-    m_windows->setPrintDialog(dialog);
+    m_form1->setPrintDialog(dialog);
     selectRow(2);
     selectRow(1);
-    testsupport::ModalAnswerer answerer;
-    answerer.pressInMessageBox(QStringLiteral("&Yes"));
+    m_answerer->pressInMessageBox(QStringLiteral("&Yes"));
     pressCtrlP();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(m_answerer->settled());
     QTRY_COMPARE(dialog.runs, 1);
 
-    QCOMPARE(answerer.unexpected(), QStringList());
-    QCOMPARE(dialog.lastParent, m_windows->Form1.get());
+    QCOMPARE(m_answerer->unexpected(), QStringList());
+    QCOMPARE(dialog.lastParent, m_form1);
     const FixedMetricSurface &surface = *dialog.surfaces.at(0);
     QCOMPARE(surface.documentName, QStringLiteral("Квитанция №7"));
     const QStringList texts = surface.texts();
@@ -192,18 +181,18 @@ void PrintCommandTest::printsTheSelectedTicket()
     QVERIFY(texts.contains(QStringLiteral("телефон; ")));
     QVERIFY(!texts.contains(QStringLiteral("аккумулятор; ")));
     // The fonts are those of the print prompt's hidden labels.
-    QCOMPARE(surface.drawn.at(0).font, m_windows->Form5->receiptFont(2));
-    QCOMPARE(surface.drawn.at(2).font, m_windows->Form5->receiptFont(4));
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 1), QStringLiteral("+"));
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(surface.drawn.at(0).font, m_form1->dialogs().Form5->receiptFonts().title);
+    QCOMPARE(surface.drawn.at(2).font, m_form1->dialogs().Form5->receiptFonts().header);
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 1), QStringLiteral("+"));
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 2), QStringLiteral("-"));
 
     // The print prompt prints through the same dialog.
-    m_windows->Form5->show();
-    QTest::mouseClick(m_windows->Form5->findChild<QPushButton *>(QStringLiteral("BitBtn1")),
+    m_form1->dialogs().Form5->show();
+    QTest::mouseClick(m_form1->dialogs().Form5->findChild<QPushButton *>(QStringLiteral("BitBtn1")),
                       Qt::LeftButton);
     QCOMPARE(dialog.runs, 2);
     QCOMPARE(dialog.surfaces.at(1)->documentName, QStringLiteral("Квитанция №8"));
-    QCOMPARE(m_windows->Form1->table().cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_form1->table().cell(colReceiptMark, 2), QStringLiteral("+"));
 }
 
 TOLVIK_TEST_CLASS(PrintCommandTest)

@@ -1,11 +1,7 @@
 // The receipt header lines set in the settings dialog reach the next printed receipt.
 #include "../receipts/AnsweringPrintDialog.h"
-#include "FixedClock.h"
-#include "ProgramWindows.h"
-#include "RegisterFile.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
-#include "Unit1.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -32,30 +28,25 @@ void ReceiptLinesPrintedTest::cleanup()
 
 void ReceiptLinesPrintedTest::newLinesArePrintedWholeAndEmptyOnesLeftOut()
 {
-    testsupport::WorkingFolder folder;
-    {
-        TicketTable table;
-        ProgramVariables vars;
-        table.setCell(colTicketNo, 1, QStringLiteral("5"));
-        table.setCell(colClientName, 1, QStringLiteral("Иванов"));
-        vars.RecordCount = 1;
-        vars.NextTicketNo = 6;
-        vars.ReceiptFirm = QStringLiteral("Старая фирма");
-        vars.ReceiptMaster = QStringLiteral("Старый мастер");
-        vars.ReceiptContacts = QStringLiteral("Старый телефон");
-        QVERIFY(RegisterFile().save(table, vars));
-    }
-    testsupport::FixedClock clock;
-    ProgramWindows windows(clock);
+    testsupport::MainWindowHarness app;
+    RowCells ticket;
+    ticket[colTicketNo] = QStringLiteral("5");
+    ticket[colClientName] = QStringLiteral("Иванов");
+    ProgramVariables stored;
+    stored.NextTicketNo = 6;
+    stored.ReceiptFirm = QStringLiteral("Старая фирма");
+    stored.ReceiptMaster = QStringLiteral("Старый мастер");
+    stored.ReceiptContacts = QStringLiteral("Старый телефон");
+    QVERIFY(app.start({ticket}, stored));
     AnsweringPrintDialog printer;
-    windows.setPrintDialog(printer);
-    TForm1 &form = *windows.Form1;
+    app.form->setPrintDialog(printer);
+    TForm1 &form = *app.form;
+    ModalAnswerer &answerer = app.answerer;
 
     const QString firm
         = QStringLiteral("Сервисный центр «Мобил», г. Тула, ул. Советская, д. 10, оф. 5");
     QVERIFY(firm.size() > 50);
     const QString master = QStringLiteral("Петров П.П.");
-    ModalAnswerer answerer;
     answerer.handleWith([&](QWidget *settings) {
         settings->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(firm);
         settings->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(master);
@@ -67,8 +58,7 @@ void ReceiptLinesPrintedTest::newLinesArePrintedWholeAndEmptyOnesLeftOut()
 
     answerer.pressInMessageBox(QStringLiteral("Yes"));
     form.findChild<QAction *>(QStringLiteral("N6"))->trigger();
-    QVERIFY(answerer.allAnswered());
-    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join(u'\n')));
+    TOLVIK_VERIFY_ALL_ANSWERED(answerer);
 
     QCOMPARE(printer.surfaces.size(), std::size_t(1));
     const QStringList texts = printer.surfaces.front()->texts();

@@ -1,11 +1,7 @@
 // The receipt header lines from the menu to the register file and back at the next start.
-#include "Clock.h"
-#include "FixedClock.h"
-#include "ProgramWindows.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
 #include "TicketRecord.h"
-#include "Unit1.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -59,27 +55,15 @@ class ReceiptSettingsOpeningTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    testsupport::FixedClock m_clock {QDateTime(QDate(2021, 3, 5), QTime(10, 30))};
-    std::unique_ptr<ProgramWindows> m_windows;
-    std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<testsupport::MainWindowHarness> m_app;
+    ModalAnswerer *m_answerer = nullptr;
 
-    void start()
-    {
-        m_windows = std::make_unique<ProgramWindows>(m_clock);
-        m_windows->Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_windows->Form1.get()));
-    }
-
-    void restart()
-    {
-        m_windows.reset();
-        start();
-    }
+    void start() { QVERIFY(m_app->launch()); }
+    void restart() { QVERIFY(m_app->restart()); }
 
     QStringList lines()
     {
-        const ProgramVariables &vars = m_windows->Form1->vars();
+        const ProgramVariables &vars = m_app->form->vars();
         return {vars.ReceiptFirm, vars.ReceiptMaster, vars.ReceiptContacts};
     }
 
@@ -103,23 +87,21 @@ private:
             else
                 ModalAnswerer::clickLater(dialog->findChild<QPushButton *>(leaveBy));
         });
-        m_windows->Form1->findChild<QAction *>("N8")->trigger();
-        QTest::qWait(50); // the answerer notices the closed dialog before it opens again
+        m_app->form->findChild<QAction *>("N8")->trigger();
         return shown;
     }
 
 private slots:
     void init()
     {
-        m_folder = std::make_unique<testsupport::WorkingFolder>();
-        m_answerer = std::make_unique<ModalAnswerer>();
+        m_app = std::make_unique<testsupport::MainWindowHarness>();
+        m_app->clock.set(QDateTime(QDate(2021, 3, 5), QTime(10, 30)));
+        m_answerer = &m_app->answerer;
     }
 
     void cleanup()
     {
-        m_windows.reset();
-        m_answerer.reset();
-        m_folder.reset();
+        m_app.reset();
         QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
     }
 
@@ -199,11 +181,11 @@ private slots:
         const QStringList typed = {firm, "Мастер", "Контакты"};
         setLines(typed, "BitBtn1");
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
-        QCOMPARE(m_windows->Form1->vars().ReceiptFirm, firm);
+        QCOMPARE(m_app->form->vars().ReceiptFirm, firm);
 
         restart();
-        QCOMPARE(m_windows->Form1->vars().ReceiptFirm, firm.left(50));
-        QCOMPARE(m_windows->Form1->vars().ReceiptMaster, QStringLiteral("Мастер"));
+        QCOMPARE(m_app->form->vars().ReceiptFirm, firm.left(50));
+        QCOMPARE(m_app->form->vars().ReceiptMaster, QStringLiteral("Мастер"));
     }
 };
 

@@ -1,15 +1,10 @@
 // Opening the period report from the main window's menu: the month and year presets.
-#include "Clock.h"
-#include "FixedClock.h"
-#include "ProgramWindows.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
-#include "Unit1.h"
 #include "Unit4.h"
 
 #include <QComboBox>
 #include <QTest>
-#include <QTimer>
 
 using testsupport::ModalAnswerer;
 
@@ -62,20 +57,20 @@ void ReportOpeningTest::presets()
     QFETCH(QString, month);
     QFETCH(QString, year);
 
-    testsupport::WorkingFolder folder;
-    QVERIFY(testsupport::writeFile(folder.file(QStringLiteral("base.dat")), QByteArray()));
-    const testsupport::FixedClock clock(QDateTime(today, QTime(10, 30)));
-    ProgramWindows windows(clock);
+    testsupport::MainWindowHarness app;
+    QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), QByteArray()));
+    app.clock.set(QDateTime(today, QTime(10, 30)));
+    app.createWindows();
     // The clock ticks only when the test says so.
-    windows.Form1->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    app.stopClock();
     if (ticked)
-        windows.Form1->Timer1Timer();
-    windows.Form1->show();
+        app.form->Timer1Timer();
+    QVERIFY(app.showMainWindow());
+    const TForm1::Dialogs &windows = app.form->dialogs();
 
     // The day chosen at one opening is still there at the next; month and year are preset.
     const auto openByF1 = [&](const QString &dayToChoose, SeenFields &seen) {
-        ModalAnswerer answerer;
-        answerer.handleWith([&](QWidget *shown) {
+        app.answerer.handleWith([&](QWidget *shown) {
             QCOMPARE(shown, static_cast<QWidget *>(windows.Form4));
             auto *day = shown->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
             auto *monthField = shown->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
@@ -87,11 +82,9 @@ void ReportOpeningTest::presets()
             ModalAnswerer::clickLater(shown->findChild<QObject *>(QStringLiteral("Button2")));
         });
         // F1 is a shortcut of the main window, which must be the active window for it.
-        windows.Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(windows.Form1.get()));
-        QTest::keyClick(windows.Form1.get(), Qt::Key_F1);
-        QCOMPARE(answerer.unexpected(), QStringList());
-        QVERIFY(answerer.allAnswered());
+        QVERIFY(app.activate());
+        QTest::keyClick(app.form, Qt::Key_F1);
+        TOLVIK_VERIFY_ALL_ANSWERED(app.answerer);
     };
 
     SeenFields first, second;
@@ -104,7 +97,7 @@ void ReportOpeningTest::presets()
     QCOMPARE(second.month, month);
     QCOMPARE(second.year, year);
 
-    windows.Form1->close();
+    app.form->close();
 }
 
 TOLVIK_TEST_CLASS(ReportOpeningTest)

@@ -361,8 +361,7 @@ void SearchBarTest::choosingAFieldRerunsTheSearch()
     // No ticket number begins with 8900: one choice, one search, one box.
     answerer->pressInMessageBox("OK");
     chooseField(0);
-    QTRY_VERIFY(answerer->allAnswered());
-    QTest::qWait(50);
+    QTRY_VERIFY(answerer->settled());
     checkAnswered();
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
     QCOMPARE(gridRow(), 4);
@@ -379,8 +378,7 @@ void SearchBarTest::choosingAFieldRerunsTheSearch()
     answerer->pressInMessageBox("OK");
     QTest::keyClick(fields, Qt::Key_Down);
     QCOMPARE(fields->currentText(), QStringLiteral("Модель телефона"));
-    QTRY_VERIFY(answerer->allAnswered());
-    QTest::qWait(50);
+    QTRY_VERIFY(answerer->settled());
     checkAnswered();
     QCOMPARE(answerer->messageBoxes().size(), 2);
     clickRow(1);
@@ -462,14 +460,13 @@ void SearchBarTest::nameSearchWantsTheWholeName()
     testsupport::typeText(edit, " Пётр");
     answerer->pressInMessageBox("OK");
     chooseField(kImeiItem);
-    QTRY_VERIFY(answerer->allAnswered());
+    QTRY_VERIFY(answerer->settled());
     QCOMPARE(form->vars().SearchNextRow, 1);
     clickRow(1);
     QTest::mouseClick(picture, Qt::LeftButton);
     QCOMPARE(gridRow(), 2);
     QCOMPARE(form->vars().SelectedRow, 2);
     QCOMPARE(form->vars().SearchNextRow, 1);
-    QTest::qWait(20);
     checkAnswered();
     QCOMPARE(answerer->messageBoxes().size(), 1);
 }

@@ -1,11 +1,6 @@
 // Start-up, the clock, the grid's picked row, the menu's file commands, About and leaving.
-#include "FixedClock.h"
-#include "ProgramWindows.h"
-#include "RegisterFile.h"
+#include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TestSupport.h"
-#include "TicketGrid.h"
-#include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -23,9 +18,8 @@
 #include <QTest>
 
 using namespace tickets;
-using testsupport::FixedClock;
+using testsupport::MainWindowHarness;
 using testsupport::ModalAnswerer;
-using testsupport::WorkingFolder;
 
 namespace {
 
@@ -76,11 +70,9 @@ void StartUpTest::cleanup()
 
 void StartUpTest::missingRegisterReportsBeforeAnyWindow()
 {
-    WorkingFolder folder;
-    FixedClock clock;
-    ModalAnswerer answerer;
+    MainWindowHarness app;
     QStringList windowsAtMessage;
-    answerer.handleWith([&windowsAtMessage](QWidget *box) {
+    app.answerer.handleWith([&windowsAtMessage](QWidget *box) {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w != box && (w->inherits("TForm1") || w->inherits("QDialog"))
                 && !w->inherits("QMessageBox"))
@@ -90,14 +82,13 @@ void StartUpTest::missingRegisterReportsBeforeAnyWindow()
             << QStringLiteral("visible:%1").arg(testsupport::visibleTopLevelWindows().size());
         ModalAnswerer::clickLater(static_cast<QMessageBox *>(box)->buttons().first());
     });
-    ProgramWindows windows(clock);
-    QVERIFY(answerer.allAnswered());
-    QVERIFY(answerer.unexpected().isEmpty());
+    app.createWindows();
+    TOLVIK_VERIFY_ALL_ANSWERED(app.answerer);
     // Only the main window exists, not yet shown; only the message box is on screen.
     QCOMPARE(windowsAtMessage,
              (QStringList {QStringLiteral("TForm1"), QStringLiteral("visible:1")}));
 
-    TForm1 &form = *windows.Form1;
+    TForm1 &form = *app.form;
     QCOMPARE(form.vars().RecordCount, 0);
     QCOMPARE(form.vars().NextTicketNo, 1);
     QCOMPARE(form.vars().SelectedRow, 1);
@@ -112,20 +103,16 @@ void StartUpTest::missingRegisterReportsBeforeAnyWindow()
 
 void StartUpTest::storedTicketsFillTheGrid()
 {
-    WorkingFolder folder;
+    MainWindowHarness app;
     writeRegister(3, 7);
-    FixedClock clock;
-    ModalAnswerer answerer;
-    ProgramWindows windows(clock);
-    QVERIFY(answerer.unexpected().isEmpty());
-    TForm1 &form = *windows.Form1;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(app.launch());
+    TOLVIK_VERIFY_ALL_ANSWERED(app.answerer);
+    TForm1 &form = *app.form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Tolvik"));
     QCOMPARE(form.vars().RecordCount, 3);
     QCOMPARE(form.vars().NextTicketNo, 7);
     QCOMPARE(form.vars().ReceiptFirm, QStringLiteral("Фирма"));
-    auto *grid = form.findChild<TicketGrid *>(QStringLiteral("StringGrid1"));
+    TicketGrid *grid = app.grid;
     QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ФИО"));
     QCOMPARE(grid->model()->index(2, 1).data().toString(), QStringLiteral("Клиент 3"));
     QCOMPARE(grid->columnWidth(0), 44);
@@ -139,16 +126,16 @@ void StartUpTest::storedTicketsFillTheGrid()
 
 void StartUpTest::windowsAreCreatedHidden()
 {
-    WorkingFolder folder;
+    MainWindowHarness app;
     writeRegister(1, 2);
-    FixedClock clock;
-    ProgramWindows windows(clock);
+    app.createWindows();
+    const TForm1::Dialogs &windows = app.form->dialogs();
     const QList<QWidget *> dialogs = {windows.Form2, windows.Form3,    windows.Form4,
                                       windows.Form5, windows.AboutBox, windows.Form7};
     for (QWidget *dialog : dialogs) {
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(dialog->parentWidget(), windows.Form1.get());
+        QCOMPARE(dialog->parentWidget(), app.form);
     }
     QCOMPARE(windows.Form2->windowTitle(), QStringLiteral("Новая квитанция"));
     QCOMPARE(windows.Form3->windowTitle(), QStringLiteral("Редактирование"));
@@ -160,12 +147,11 @@ void StartUpTest::windowsAreCreatedHidden()
 
 void StartUpTest::clockKeepsTodayAcrossMidnight()
 {
-    WorkingFolder folder;
+    MainWindowHarness app;
     writeRegister(0, 1);
-    FixedClock clock(QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59, 700)));
-    ModalAnswerer answerer;
-    ProgramWindows windows(clock);
-    TForm1 &form = *windows.Form1;
+    app.clock.set(QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59, 700)));
+    app.createWindows();
+    TForm1 &form = *app.form;
     auto *time = form.findChild<QLabel *>(QStringLiteral("Label1"));
     auto *date = form.findChild<QLabel *>(QStringLiteral("Label2"));
     // Until the first tick the clock shows nothing.
@@ -179,7 +165,7 @@ void StartUpTest::clockKeepsTodayAcrossMidnight()
     QCOMPARE(form.vars().CurrentYear, 2009);
     QVERIFY2(time->text().contains(QStringLiteral("59")), qPrintable(time->text()));
 
-    clock.set(QDateTime(QDate(2010, 1, 1), QTime(0, 0, 0, 200)));
+    app.clock.set(QDateTime(QDate(2010, 1, 1), QTime(0, 0, 0, 200)));
     QTRY_COMPARE_WITH_TIMEOUT(form.vars().TodayText, QStringLiteral("01.01.2010"), 2000);
     QCOMPARE(date->text(), QStringLiteral("01.01.2010"));
     QCOMPARE(form.vars().CurrentMonth, 1);
@@ -188,14 +174,11 @@ void StartUpTest::clockKeepsTodayAcrossMidnight()
 
 void StartUpTest::clickShiftBlockAndKeysSetSelectedRow()
 {
-    WorkingFolder folder;
+    MainWindowHarness app;
     writeRegister(8, 9);
-    FixedClock clock;
-    ProgramWindows windows(clock);
-    TForm1 &form = *windows.Form1;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *grid = form.findChild<TicketGrid *>(QStringLiteral("StringGrid1"));
+    QVERIFY(app.launch());
+    TForm1 &form = *app.form;
+    TicketGrid *grid = app.grid;
     QWidget *cells = grid->viewport();
 
     QTest::mouseClick(cells, Qt::LeftButton, {}, rowCentre(grid, 3));
@@ -249,13 +232,12 @@ void StartUpTest::clickShiftBlockAndKeysSetSelectedRow()
 
 void StartUpTest::headerDragKeepsColumnNumbers()
 {
-    WorkingFolder folder;
+    MainWindowHarness app;
     writeRegister(2, 3);
     const QByteArray before = testsupport::readFile(QStringLiteral("base.dat"));
-    FixedClock clock;
-    ProgramWindows windows(clock);
-    TForm1 &form = *windows.Form1;
-    auto *grid = form.findChild<TicketGrid *>(QStringLiteral("StringGrid1"));
+    app.createWindows();
+    TForm1 &form = *app.form;
+    TicketGrid *grid = app.grid;
     QHeaderView *header = grid->horizontalHeader();
     QVERIFY(header->sectionsMovable());
     header->moveSection(header->visualIndex(colClientName), 0);
@@ -270,14 +252,10 @@ void StartUpTest::headerDragKeepsColumnNumbers()
 
 void StartUpTest::saveAndLoadFromTheMenu()
 {
-    WorkingFolder folder;
+    MainWindowHarness app;
     writeRegister(2, 3);
-    FixedClock clock;
-    ProgramWindows windows(clock);
-    TForm1 &form = *windows.Form1;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QApplication::setActiveWindow(&form);
+    QVERIFY(app.launch());
+    TForm1 &form = *app.form;
 
     form.table().setCell(colReceiptMark, 2, QStringLiteral("+"));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
@@ -293,45 +271,41 @@ void StartUpTest::saveAndLoadFromTheMenu()
 
     // A register that vanished: "Загрузить" says so and changes nothing.
     QVERIFY(QFile::remove(QStringLiteral("base.dat")));
-    ModalAnswerer answerer;
-    answerer.pressInMessageBox(QStringLiteral("OK"));
+    app.answerer.pressInMessageBox(QStringLiteral("OK"));
     form.findChild<QAction *>(QStringLiteral("N10"))->trigger();
-    QCOMPARE(answerer.messageTexts(), QStringList {QStringLiteral("Ошибка при открытии базы.")});
+    TOLVIK_VERIFY_ALL_ANSWERED(app.answerer);
+    QCOMPARE(app.answerer.messageTexts(),
+             QStringList {QStringLiteral("Ошибка при открытии базы.")});
     QCOMPARE(form.vars().RecordCount, 4);
     form.close();
 }
 
 void StartUpTest::aboutBoxOpensAndCloses()
 {
-    WorkingFolder folder;
+    MainWindowHarness app;
     writeRegister(0, 1);
-    FixedClock clock;
-    ProgramWindows windows(clock);
+    app.createWindows();
+    const TForm1::Dialogs &windows = app.form->dialogs();
     QString seenVersion;
-    ModalAnswerer answerer;
-    answerer.handleWith([&seenVersion](QWidget *box) {
+    app.answerer.handleWith([&seenVersion](QWidget *box) {
         seenVersion = box->findChild<QLabel *>(QStringLiteral("Version"))->text();
         ModalAnswerer::clickLater(box->findChild<QPushButton *>(QStringLiteral("OKButton")));
     });
-    windows.Form1->findChild<QAction *>(QStringLiteral("N2"))->trigger();
-    QVERIFY(answerer.allAnswered());
-    QVERIFY(answerer.unexpected().isEmpty());
+    app.form->findChild<QAction *>(QStringLiteral("N2"))->trigger();
+    TOLVIK_VERIFY_ALL_ANSWERED(app.answerer);
     QCOMPARE(seenVersion, QStringLiteral("Версия 1.00 Beta"));
-    QCOMPARE(windows.Form1->findChild<QAction *>(QStringLiteral("N2"))->shortcut(),
+    QCOMPARE(app.form->findChild<QAction *>(QStringLiteral("N2"))->shortcut(),
              QKeySequence(Qt::Key_F2));
     QVERIFY(!windows.AboutBox->isVisible());
 }
 
 void StartUpTest::exitClosesTheMainWindow()
 {
-    WorkingFolder folder;
+    MainWindowHarness app;
     writeRegister(1, 2);
     const QByteArray before = testsupport::readFile(QStringLiteral("base.dat"));
-    FixedClock clock;
-    ProgramWindows windows(clock);
-    TForm1 &form = *windows.Form1;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(app.launch());
+    TForm1 &form = *app.form;
     form.table().setCell(colReceiptMark, 1, QStringLiteral("+"));
     form.findChild<QAction *>(QStringLiteral("N11"))->trigger();
     QVERIFY(!form.isVisible());

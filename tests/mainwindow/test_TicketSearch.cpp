@@ -199,7 +199,7 @@ void TicketSearchTest::missInAFullTableIsQuick()
     // Every keystroke scans the table; a miss reads every row of a full one.
     TicketTable table;
     for (int row = 1; row <= kMaxTickets; ++row)
-        table.setRowsQuietly(row, numberedTicket(row));
+        table.setRowCellsQuietly(row, numberedTicket(row));
     table.announceRowsChanged(1, kMaxTickets);
     QElapsedTimer clock;
     clock.start();

@@ -1,9 +1,13 @@
 // Date and number texts.
+#include "LocaleUnderTest.h"
 #include "TestMain.h"
 #include "TextFormats.h"
 
 #include <QLocale>
 #include <QTest>
+
+#include <clocale>
+#include <cstdio>
 
 class TextFormatsTest : public QObject
 {
@@ -14,6 +18,7 @@ private slots:
     void numberText_data();
     void numberText();
     void numberTextUsesSystemDecimalSeparator();
+    void runsInARealLocale();
 };
 
 void TextFormatsTest::dateTextIsAlwaysDayMonthYear()
@@ -47,19 +52,46 @@ void TextFormatsTest::numberText_data()
     QTest::newRow("small") << 0.00001 << "0.00001";
     QTest::newRow("very small") << 0.0000015 << "1.5E-6";
     QTest::newRow("smallest average") << 1.0 / 65534 << "0.0000152592547379986";
+    QTest::newRow("hundred") << 100.0 << "100";
+    QTest::newRow("with a zero inside") << 1505.0 << "1505";
+    QTest::newRow("with a zero at the end") << 122060.0 << "122060";
+    QTest::newRow("negative fifty") << -50.0 << "-50";
+    QTest::newRow("one tenth plus two tenths") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("ten to the fifteenth") << 1e15 << "1E15";
+    QTest::newRow("one millionth") << 1e-6 << "1E-6";
+    QTest::newRow("negative small") << -0.0000015 << "-1.5E-6";
+    QTest::newRow("largest whole sum") << 65534.0 * 2147483647.0 << "140733193322498";
+    QTest::newRow("largest earning") << 65534.0 * 4294967295.0 << "281466386710530";
+    QTest::newRow("largest whole sum, negative") << 65534.0 * -2147483648.0 << "-140733193388032";
 }
 
 void TextFormatsTest::numberText()
 {
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(platform::NumberText(value), text);
+    QCOMPARE(platform::NumberText(value), testsupport::inLocale(text));
 }
 
 void TextFormatsTest::numberTextUsesSystemDecimalSeparator()
 {
-    const QString separator = QLocale::system().decimalPoint();
+    const QString separator = testsupport::expectedDecimalSeparator();
+    QCOMPARE(platform::DecimalSeparator(), separator);
     QCOMPARE(platform::NumberText(2.5), QStringLiteral("2") + separator + QStringLiteral("5"));
+}
+
+// The C library follows the locale the test runs in, as it does in the program: a locale
+// that is not installed would leave it in "C" and hide every fault of locale-dependent text.
+void TextFormatsTest::runsInARealLocale()
+{
+    const QString name = testsupport::localeUnderTest();
+    QVERIFY2(QString::fromLatin1(std::setlocale(LC_NUMERIC, nullptr)).startsWith(name),
+             qPrintable(QStringLiteral("LC_NUMERIC is %1, not %2; scripts/deps --test generates "
+                                       "the locale")
+                            .arg(QString::fromLatin1(std::setlocale(LC_NUMERIC, nullptr)), name)));
+    char written[16];
+    std::snprintf(written, sizeof written, "%.1f", 2.5);
+    QCOMPARE(QString::fromLatin1(written),
+             QStringLiteral("2") + testsupport::expectedDecimalSeparator() + QStringLiteral("5"));
 }
 
 TOLVIK_TEST_CLASS(TextFormatsTest)

@@ -39,10 +39,10 @@ public:
 
 private:
     // The surface the printing owns and drops; it draws onto one the dialog keeps.
-    class Forwarding final : public receipts::PrintSurface
+    class Forwarding final : public receipts::ChannelSurface
     {
     public:
-        explicit Forwarding(PrintSurface &target)
+        explicit Forwarding(ChannelSurface &target)
             : m_target(target)
         {
         }
@@ -57,7 +57,7 @@ private:
         void abortJob() override { m_target.abortJob(); }
 
     private:
-        PrintSurface &m_target;
+        ChannelSurface &m_target;
     };
 };
 

@@ -2,7 +2,7 @@
 // printer text channel and of the receipt.
 #pragma once
 
-#include "PrintSurface.h"
+#include "ChannelSurface.h"
 
 #include <QFont>
 #include <QList>
@@ -13,7 +13,7 @@ namespace testsupport {
 
 // In every font a character is as many pixels wide as the font has points, and its character
 // cell is twice as high: a 10-point font draws "ab" 20 pixels wide in a 20-pixel cell.
-class FixedMetricSurface final : public receipts::PrintSurface
+class FixedMetricSurface final : public receipts::ChannelSurface
 {
 public:
     struct Drawn

@@ -1,6 +1,7 @@
 // The whole way of a receipt from the print prompt through a real CUPS queue to a PDF file,
 // whose text is read back with pdftotext.
 #include "CupsSandbox.h"
+#include "PrintJobSubmission.h"
 #include "Receipt.h"
 #include "SystemPrintDialog.h"
 #include "TestMain.h"
@@ -10,10 +11,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -92,8 +95,14 @@ private slots:
     void cancelledDialogPrintsNothing();
     void printsTheReceiptToPdf();
     void chosenPrinterStaysCurrent();
+    void refusingQueueIsAFailure();
+    void pausedQueueCountsAsPrinted();
+    void dialogSettingsGoWithTheJob();
 
 private:
+    void addDefaultQueue();
+    void acceptPrintDialog(testsupport::ModalAnswerer &answerer);
+    QString jobsOf(const QString &queue, const char *which) const;
     void checkSizesAndIndents(const QList<Word> &words);
     QStringList jobFiles(const QString &suffix) const;
     void pressYes();
@@ -184,7 +193,7 @@ void CupsPrintingTest::noPrinterSetUpShowsTheFailureWithoutADialog()
     testsupport::ModalAnswerer answerer;
     answerer.pressInMessageBox(QStringLiteral("OK"));
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
 
     QCOMPARE(answerer.messageTexts(),
              QStringList {QString::fromUtf16(receipts::kPrintFailureMessage)});
@@ -204,7 +213,7 @@ void CupsPrintingTest::cancelledDialogPrintsNothing()
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
 
     QVERIFY(sawPrintDialog);
     QCOMPARE(answerer.unexpected(), QStringList());
@@ -236,7 +245,7 @@ void CupsPrintingTest::printsTheReceiptToPdf()
         QMetaObject::invokeMethod(widget, "accept", Qt::QueuedConnection);
     });
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
     QCOMPARE(answerer.unexpected(), QStringList());
     QCOMPARE(answerer.messageTexts(), QStringList());
 
@@ -359,13 +368,13 @@ void CupsPrintingTest::chosenPrinterStaysCurrent()
     };
     answerer.handleWith(choose(kOtherQueue));
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
     QVERIFY(!m_prompt->isVisible());
 
     answerer.handleWith(choose(kOtherQueue));
     m_prompt->show();
     pressYes();
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
     QCOMPARE(answerer.unexpected(), QStringList());
     QCOMPARE(answerer.messageTexts(), QStringList());
     QCOMPARE(offered, (QStringList {kQueue, kOtherQueue}));
@@ -376,6 +385,119 @@ void CupsPrintingTest::chosenPrinterStaysCurrent()
                       {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
     QCOMPARE(jobs.count(kOtherQueue + u'-'), 2);
     QCOMPARE(jobs.count(kQueue + u'-'), 0);
+}
+
+void CupsPrintingTest::addDefaultQueue()
+{
+    QString error;
+    QVERIFY2(m_cups->addQueue(kQueue, error), qPrintable(error));
+    QVERIFY2(m_cups->makeDefault(kQueue, error), qPrintable(error));
+}
+
+void CupsPrintingTest::acceptPrintDialog(testsupport::ModalAnswerer &answerer)
+{
+    answerer.handleWith([](QWidget *widget) {
+        QVERIFY(qobject_cast<QPrintDialog *>(widget));
+        QMetaObject::invokeMethod(widget, "accept", Qt::QueuedConnection);
+    });
+}
+
+// The queue's jobs as lpstat lists them: "completed" or "not-completed" ones.
+QString CupsPrintingTest::jobsOf(const QString &queue, const char *which) const
+{
+    return m_cups->run(QStringLiteral("lpstat"),
+                       {QStringLiteral("-W"), QLatin1String(which), QStringLiteral("-o"), queue});
+}
+
+// A queue that refuses jobs (cupsreject) gets no job; the user is told and the mark stays.
+void CupsPrintingTest::refusingQueueIsAFailure()
+{
+    addDefaultQueue();
+    bool ok = false;
+    m_cups->run(QStringLiteral("cupsreject"), {kQueue}, &ok);
+    QVERIFY(ok);
+
+    testsupport::ModalAnswerer answerer;
+    acceptPrintDialog(answerer);
+    answerer.pressInMessageBox(QStringLiteral("OK"));
+    pressYes();
+    QTRY_VERIFY(answerer.allAnswered());
+    TOLVIK_VERIFY_ALL_ANSWERED(answerer);
+
+    QCOMPARE(answerer.messageTexts(),
+             QStringList {QString::fromUtf16(receipts::kPrintFailureMessage)});
+    QCOMPARE(answerer.messageBoxes().first().title, QStringLiteral("Tolvik"));
+    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("-"));
+    QVERIFY(m_prompt->isVisible());
+    QCOMPARE(jobsOf(kQueue, "all"), QString());
+    QCOMPARE(jobFiles(QStringLiteral("pdf")), QStringList());
+
+    // Once the queue takes jobs again, "Да" prints: nothing was left half-done.
+    m_cups->run(QStringLiteral("cupsaccept"), {kQueue}, &ok);
+    QVERIFY(ok);
+    acceptPrintDialog(answerer);
+    pressYes();
+    QTRY_VERIFY(answerer.allAnswered());
+    TOLVIK_VERIFY_ALL_ANSWERED(answerer);
+    QCOMPARE(answerer.messageTexts().size(), 1);
+    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QTRY_VERIFY_WITH_TIMEOUT(jobFiles(QStringLiteral("pdf")).size() == 1, kJobSeconds * 1000);
+}
+
+// A paused queue (cupsdisable) still accepts the job and holds it: that is a printed receipt,
+// and the job comes out once the queue goes on.
+void CupsPrintingTest::pausedQueueCountsAsPrinted()
+{
+    addDefaultQueue();
+    bool ok = false;
+    m_cups->run(QStringLiteral("cupsdisable"), {kQueue}, &ok);
+    QVERIFY(ok);
+
+    testsupport::ModalAnswerer answerer;
+    acceptPrintDialog(answerer);
+    pressYes();
+    QTRY_VERIFY(answerer.allAnswered());
+    TOLVIK_VERIFY_ALL_ANSWERED(answerer);
+
+    QCOMPARE(answerer.messageTexts(), QStringList());
+    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QVERIFY(!m_prompt->isVisible());
+    QCOMPARE(jobsOf(kQueue, "not-completed").count(kQueue + u'-'), 1);
+    QCOMPARE(jobFiles(QStringLiteral("pdf")), QStringList());
+
+    m_cups->run(QStringLiteral("cupsenable"), {kQueue}, &ok);
+    QVERIFY(ok);
+    QTRY_VERIFY_WITH_TIMEOUT(jobFiles(QStringLiteral("pdf")).size() == 1, kJobSeconds * 1000);
+    QCOMPARE(QString::fromUtf8(testsupport::readFile(jobFiles(QStringLiteral("title")).at(0))),
+             QStringLiteral("Квитанция №12"));
+}
+
+// What the print dialog sets reaches the job: the number of copies, and the options of the
+// printer's properties, which Qt keeps in its print engine.
+void CupsPrintingTest::dialogSettingsGoWithTheJob()
+{
+    addDefaultQueue();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(kQueue);
+    const QStringList options = {QStringLiteral("job-priority"), QStringLiteral("70")};
+    printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00), options);
+    QCOMPARE(receipts::jobSettingsOf(printer).options, options);
+
+    testsupport::ModalAnswerer answerer;
+    answerer.handleWith([](QWidget *widget) {
+        if (auto *copies = widget->findChild<QSpinBox *>(QStringLiteral("copies")))
+            copies->setValue(2);
+        QMetaObject::invokeMethod(widget, "accept", Qt::QueuedConnection);
+    });
+    pressYes();
+    QTRY_VERIFY(answerer.allAnswered());
+    TOLVIK_VERIFY_ALL_ANSWERED(answerer);
+    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(jobFiles(QStringLiteral("pdf")).size() == 1, kJobSeconds * 1000);
+    const QString info
+        = commandOutput(QStringLiteral("pdfinfo"), {jobFiles(QStringLiteral("pdf")).at(0)});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))), qPrintable(info));
 }
 
 TOLVIK_TEST_CLASS(CupsPrintingTest)

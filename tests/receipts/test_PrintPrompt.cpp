@@ -128,7 +128,6 @@ void PrintPromptTest::cancelledDialogLeavesThePromptOpen()
     m_dialog.outcome = AnsweringPrintDialog::Outcome::Cancelled;
     m_prompt->show();
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
-    QTest::qWait(50);
 
     QCOMPARE(m_dialog.runs, 1);
     QVERIFY(m_prompt->isVisible());
@@ -174,7 +173,7 @@ void PrintPromptTest::failureIsReportedAndThePromptStaysOpen()
     answerer.pressInMessageBox(QStringLiteral("OK"));
     m_prompt->show();
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
-    QTRY_VERIFY(answerer.allAnswered());
+    QTRY_VERIFY(answerer.settled());
 
     QCOMPARE(answerer.messageTexts(), QStringList {kFailure});
     QCOMPARE(answerer.messageBoxes().at(0).title, QStringLiteral("Tolvik"));

@@ -131,7 +131,7 @@ void TicketTableTest::leadingCharactersFollowEveryWrite()
          }},
         {"a row far below, quietly",
          [&] {
-             table.setRowsQuietly(9, lettered(u'Я'));
+             table.setRowCellsQuietly(9, lettered(u'Я'));
          }},
         {"rows moved up",
          [&] {

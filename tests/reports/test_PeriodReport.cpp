@@ -1,9 +1,9 @@
 // The period computation over small ticket tables.
 #include "IntegerText.h"
+#include "LocaleUnderTest.h"
 #include "PeriodReport.h"
 #include "TestMain.h"
 
-#include <QLocale>
 #include <QTest>
 
 #include <algorithm>
@@ -37,7 +37,7 @@ const QStringList kShop = {
 
 QString withPoint(const char *whole, const char *fraction)
 {
-    return QLatin1String(whole) + QLocale::system().decimalPoint() + QLatin1String(fraction);
+    return QLatin1String(whole) + testsupport::expectedDecimalSeparator() + QLatin1String(fraction);
 }
 
 QString money(const QString &number)
@@ -202,7 +202,7 @@ void PeriodReportTest::fullTableSumsEveryTicket()
     row[colCharged] = QStringLiteral("350");
     for (int r = 1; r <= kMaxTickets; ++r) {
         row[colTicketNo] = QString::number(r);
-        table.setRowsQuietly(r, row);
+        table.setRowCellsQuietly(r, row);
     }
     const reports::PeriodReportTexts report
         = reports::PeriodReport(table, kMaxTickets, "--", "--", "2009");

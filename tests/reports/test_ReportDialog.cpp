@@ -1,4 +1,5 @@
 // The period report dialog as the user works it: presets, "Показать", "Отмена", closing.
+#include "LocaleUnderTest.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "Unit4.h"
@@ -104,6 +105,8 @@ private slots:
     void labelsAcrossOpenings();
     void typedYearOutsideTheList();
     void badNumberShowsErrorBox();
+    void figuresInTheUsersLocale_data();
+    void figuresInTheUsersLocale();
 };
 
 void ReportDialogTest::cleanup()
@@ -336,6 +339,54 @@ void ReportDialogTest::badNumberShowsErrorBox()
 
     dialog.close();
     QCOMPARE(hiddenLabels(&dialog), kAllResultLabels);
+}
+
+// The figures as the dialog shows them, in the locale the test runs in; each row's tickets are
+// all handed back on one day. A fixture row is "count x cost|charged".
+void ReportDialogTest::figuresInTheUsersLocale_data()
+{
+    QTest::addColumn<QStringList>("tickets");
+    QTest::addColumn<QStringList>("figures"); // cost, charged, average, total; '.' as point
+
+    const auto repeated = [](int count, const char *ticket) {
+        return QStringList(count, QLatin1String(ticket));
+    };
+    QTest::newRow("nothing charged") << repeated(2, "0|0") << QStringList {"0", "0", "0", "0"};
+    QTest::newRow("100 over 3") << QStringList {"|100", "|", "|"}
+                                << QStringList {"0", "100", "33.3333333333333", "100"};
+    QTest::newRow("1505") << QStringList {"|1505"} << QStringList {"0", "1505", "1505", "1505"};
+    QTest::newRow("122060") << QStringList {"|122060"}
+                            << QStringList {"0", "122060", "122060", "122060"};
+    QTest::newRow("a loss of 50") << QStringList {"50|"} << QStringList {"50", "0", "-50", "-50"};
+    QTest::newRow("three tenths") << (QStringList {"|3"} + repeated(9, "|"))
+                                  << QStringList {"0", "3", "0.3", "3"};
+    QTest::newRow("the smallest average") << (QStringList {"|1"} + repeated(kMaxTickets - 1, "|"))
+                                          << QStringList {"0", "1", "0.0000152592547379986", "1"};
+    QTest::newRow("the largest sums")
+        << repeated(kMaxTickets, "-2147483648|2147483647")
+        << QStringList {"-140733193388032", "140733193322498", "4294967295", "281466386710530"};
+}
+
+void ReportDialogTest::figuresInTheUsersLocale()
+{
+    QFETCH(QStringList, tickets);
+    QFETCH(QStringList, figures);
+
+    TicketRegister reg;
+    for (const QString &ticket : std::as_const(tickets))
+        addTicket(reg, QStringLiteral("12.08.2011"), ticket.section(u'|', 0, 0),
+                  ticket.section(u'|', 1, 1));
+    TForm4 dialog(reg);
+    dialog.presetPeriod(8, 2011);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(button(&dialog, "Button1"), Qt::LeftButton);
+
+    QStringList expected {QString::number(tickets.size()) + QStringLiteral(" шт.")};
+    for (const QString &figure : std::as_const(figures))
+        expected << testsupport::inLocale(figure) + QStringLiteral(" грн. (руб.)");
+    QCOMPARE(valueTexts(&dialog), expected);
+    QTest::mouseClick(button(&dialog, "Button2"), Qt::LeftButton);
 }
 
 TOLVIK_TEST_CLASS(ReportDialogTest)

@@ -11,13 +11,29 @@ namespace testsupport {
 // Names the application as the program names itself, so message boxes carry its title.
 void prepareApplication(QApplication &app);
 
+// The application of a test program. An exception that an event handler lets out (inside a
+// dialog's modal loop, say) fails the running test function and its data row, instead of
+// ending the program from inside the event loop.
+class TestApplication : public QApplication
+{
+public:
+    TestApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// QTest::qExec over test, except that an exception out of a test function is a failure of
+// that function and its data row, reported with the exception's text, and the class goes on
+// with the next row: QtTest itself reports such an exception without the row and ends the
+// program by rethrowing it.
+int runTestClass(QObject &test, int argc, char **argv);
+
 } // namespace testsupport
 
 #define TOLVIK_TEST_CLASS(Class)                                                                   \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
-        QApplication app(argc, argv);                                                              \
+        testsupport::TestApplication app(argc, argv);                                              \
         testsupport::prepareApplication(app);                                                      \
         Class test;                                                                                \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return testsupport::runTestClass(test, argc, argv);                                        \
     }

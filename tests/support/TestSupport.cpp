@@ -24,9 +24,7 @@ WorkingFolder::~WorkingFolder()
 
 ModalAnswerer::ModalAnswerer()
 {
-    m_timer.setInterval(10);
-    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
-    m_timer.start();
+    qApp->installEventFilter(this);
 }
 
 ModalAnswerer::~ModalAnswerer() = default;
@@ -107,15 +105,19 @@ void ModalAnswerer::clear()
     m_unexpected.clear();
 }
 
-void ModalAnswerer::poll()
+bool ModalAnswerer::settled() const
 {
-    m_handled.removeIf([](const QPointer<QWidget> &w) { return !w || !w->isVisible(); });
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || m_handled.contains(modal))
-        return;
-    m_handled << modal;
-    // A window of the program is shown again and again; once hidden it counts as new.
-    modal->installEventFilter(this);
+    if (!m_answers.empty())
+        return false;
+    for (const QPointer<QWidget> &window : m_open) {
+        if (window && window->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void ModalAnswerer::answer(QWidget *modal)
+{
     if (m_answers.empty()) {
         QString text = modal->windowTitle();
         if (auto *box = qobject_cast<QMessageBox *>(modal))
@@ -124,18 +126,33 @@ void ModalAnswerer::poll()
         closeLater(modal);
         return;
     }
-    Handler answer = std::move(m_answers.front());
+    Handler handler = std::move(m_answers.front());
     m_answers.pop_front();
-    answer(modal);
+    QPointer<QWidget> window = modal;
+    handler(modal);
+    // A check that failed inside the answer left it early, with the window still open.
+    if (QTest::currentTestFailed() && window && window->isVisible())
+        closeLater(window);
 }
 
 bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Hide) {
-        m_handled.removeIf([watched](const QPointer<QWidget> &w) { return !w || w == watched; });
-        watched->removeEventFilter(this);
-    }
-    return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (!widget->isWindow() || !widget->isModal())
+        return false;
+    // Shown, but its modal loop has not started yet: the answer waits for that loop.
+    m_open.removeIf([](const QPointer<QWidget> &w) { return !w || !w->isVisible(); });
+    m_open << widget;
+    QMetaObject::invokeMethod(
+        this,
+        [this, window = QPointer<QWidget>(widget)] {
+            if (window && window->isVisible())
+                answer(window);
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 QStringList visibleTopLevelWindows()
@@ -165,8 +182,10 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 void typeText(QWidget *widget, const QString &text)
 {
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    // The key code is what a keyboard sends with the character: its upper case letter.
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
 }
 
 } // namespace testsupport

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -41,10 +40,11 @@ struct SeenBox
     QString escapeButton;
 };
 
-// Answers the modal windows that open while a test runs, in the order they open. Every
-// answer runs from a timer once its window is the active modal widget; clicks are queued so
-// that the answer never blocks inside a nested modal loop. A modal window that opens with no
-// answer queued is recorded as unexpected and closed, so a test never hangs.
+// Answers the modal windows that open while a test runs, in the order they open. Each
+// modal window is answered when it is shown: the answer is posted from its Show event, so it
+// runs inside the window's own modal loop, and clicks are queued so that the answer never
+// blocks inside a nested one. A window shown again is answered again. A modal window that
+// opens with no answer queued is recorded as unexpected and closed, so a test never hangs.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT
@@ -66,6 +66,9 @@ public:
     QStringList messageTexts() const;
     const QStringList &unexpected() const { return m_unexpected; }
     bool allAnswered() const { return m_answers.empty(); }
+    // Every answer given and every window it answered closed again: what a test waits for
+    // after a command whose windows open from the event loop.
+    bool settled() const;
     void clear();
 
     // Clicks a widget's button later, from the event loop.
@@ -75,13 +78,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void poll();
+    void answer(QWidget *modal);
 
     std::deque<Handler> m_answers;
-    QList<QPointer<QWidget>> m_handled;
+    QList<QPointer<QWidget>> m_open; // answered or being answered, not yet closed
     QList<SeenBox> m_boxes;
     QStringList m_unexpected;
-    QTimer m_timer;
 };
 
 // The visible top-level windows; a test should leave none behind.
@@ -103,4 +105,11 @@ void typeText(QWidget *widget, const QString &text);
         QVERIFY2((answerer).unexpected().isEmpty(),                                                \
                  qPrintable((answerer).unexpected().join(QStringLiteral("; "))));                  \
         QVERIFY((answerer).allAnswered());                                                         \
+    } while (false)
+
+// Waits until every answer is given and its window closed, then checks as above.
+#define TOLVIK_TRY_ALL_ANSWERED(answerer)                                                          \
+    do {                                                                                           \
+        QTRY_VERIFY((answerer).settled());                                                         \
+        TOLVIK_VERIFY_ALL_ANSWERED(answerer);                                                      \
     } while (false)

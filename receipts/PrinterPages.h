@@ -1,10 +1,16 @@
-// The printer text channel's surface on a real printer: a QPainter on a QPrinter.
+// The printer text channel's surface on a real printer: a QPainter on a QPrinter, or, where
+// the program submits the job itself, on a PDF document laid out as that printer's pages.
 #pragma once
 
-#include "PrintSurface.h"
+#include "ChannelSurface.h"
 
+#include <QBuffer>
 #include <QPainter>
 
+#include <memory>
+
+class QPagedPaintDevice;
+class QPdfWriter;
 class QPrinter;
 
 namespace receipts {
@@ -13,11 +19,11 @@ namespace receipts {
 // keeps its physical size, its pixel height rounded to the nearest whole pixel.
 QFont deviceFont(const QFont &font, int dotsPerInchY);
 
-class PrinterSurface final : public PrintSurface
+class PrinterPages final : public ChannelSurface
 {
 public:
-    explicit PrinterSurface(QPrinter &printer);
-    ~PrinterSurface() override;
+    explicit PrinterPages(QPrinter &printer);
+    ~PrinterPages() override;
 
     bool beginJob(const QString &documentName) override;
     QSize printableSize() const override;
@@ -30,7 +36,13 @@ public:
     void abortJob() override;
 
 private:
+    int dotsPerInchY() const;
+
     QPrinter &m_printer;
+    // Set while a job is drawn into a PDF document that endJob hands to the printing service.
+    std::unique_ptr<QBuffer> m_document;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPagedPaintDevice *m_device = nullptr;
     QPainter m_painter;
 };
 

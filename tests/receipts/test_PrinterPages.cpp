@@ -1,11 +1,11 @@
 // The receipt fonts on printers of different resolutions.
-#include "PrinterSurface.h"
+#include "PrinterPages.h"
 #include "ReceiptFonts.h"
 #include "TestMain.h"
 
 #include <QTest>
 
-class PrinterSurfaceTest : public QObject
+class PrinterPagesTest : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private slots:
     void fontsKeepTheirPointSize();
 };
 
-void PrinterSurfaceTest::fontsKeepTheirPointSize_data()
+void PrinterPagesTest::fontsKeepTheirPointSize_data()
 {
     QTest::addColumn<QFont>("font");
     QTest::addColumn<int>("dotsPerInch");
@@ -31,7 +31,7 @@ void PrinterSurfaceTest::fontsKeepTheirPointSize_data()
     QTest::newRow("date at 1200, rounded up") << fonts.date << 1200 << 267;
 }
 
-void PrinterSurfaceTest::fontsKeepTheirPointSize()
+void PrinterPagesTest::fontsKeepTheirPointSize()
 {
     QFETCH(QFont, font);
     QFETCH(int, dotsPerInch);
@@ -44,5 +44,5 @@ void PrinterSurfaceTest::fontsKeepTheirPointSize()
     QCOMPARE(onDevice.italic(), font.italic());
 }
 
-TOLVIK_TEST_CLASS(PrinterSurfaceTest)
-#include "test_PrinterSurface.moc"
+TOLVIK_TEST_CLASS(PrinterPagesTest)
+#include "test_PrinterPages.moc"

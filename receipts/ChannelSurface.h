@@ -9,10 +9,10 @@
 
 namespace receipts {
 
-class PrintSurface
+class ChannelSurface
 {
 public:
-    virtual ~PrintSurface() = default;
+    virtual ~ChannelSurface() = default;
 
     // Starts the print job and its first page; false when the printer cannot be opened.
     virtual bool beginJob(const QString &documentName) = 0;

@@ -1,0 +1,36 @@
+// Handing a finished receipt document to the printing service, and finding out whether the
+// service took it: a queue that refuses jobs must not count as printed.
+#pragma once
+
+#include <QByteArray>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QString>
+#include <QStringList>
+
+namespace receipts {
+
+// What the job takes over from the printer chosen in the print dialog.
+struct PrintJobSettings
+{
+    QString printerName; // may carry a CUPS instance after a "/"
+    QString title;
+    int copies = 1;
+    bool collate = false;
+    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+    QPageLayout pageLayout;
+    QStringList options; // name, value, name, value... as the printer's properties set them
+};
+
+// The settings of the printer as the print dialog left them.
+PrintJobSettings jobSettingsOf(QPrinter &printer);
+
+// True where the program submits its print jobs itself (through CUPS), so that it learns
+// whether the job was accepted; elsewhere the printer's own engine prints.
+bool submitsJobsItself();
+
+// Submits a PDF document as one print job. The job's id, or 0 when the printing service
+// refused it or could not be reached; a job that waits in a paused queue has an id.
+int submitPdfJob(const QByteArray &pdf, const PrintJobSettings &settings);
+
+} // namespace receipts

@@ -1,0 +1,29 @@
+// Setting up the OK and Cancel picture buttons.
+#include "PictureButtons.h"
+
+#include "Fonts.h"
+#include "Pictures.h"
+
+#include <QPushButton>
+
+namespace pictures {
+
+namespace {
+
+void setUp(QPushButton &button, const QString &picture, int fontPixels)
+{
+    button.setFont(platform::pixelFont(platform::kTimesNewRoman, fontPixels,
+                                       platform::Bold | platform::Italic));
+    button.setIcon(load(picture));
+    button.setIconSize(QSize(kButtonPictureSize, kButtonPictureSize));
+}
+
+} // namespace
+
+void setUpOkCancel(QPushButton &ok, QPushButton &cancel, int fontPixels)
+{
+    setUp(ok, kOk, fontPixels);
+    setUp(cancel, kCancel, fontPixels);
+}
+
+} // namespace pictures

@@ -1,0 +1,134 @@
+// The mode bits of base.dat after a save: a new register as any new file, an existing one
+// as it was.
+#include "RegisterFile.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "TicketRecord.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tickets;
+
+namespace {
+
+constexpr int kNoFile = -1;
+
+// The permission bits, set-id and sticky bits of a file, or kNoFile.
+int modeOf(const char *path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path, &info) != 0)
+        return kNoFile;
+    return int(info.st_mode & 07777);
+}
+
+QString octal(int mode)
+{
+    return mode == kNoFile ? QStringLiteral("none") : QStringLiteral("0%1").arg(mode, 0, 8);
+}
+
+bool saveOneTicket()
+{
+    TicketTable table;
+    ProgramVariables vars;
+    table.setCell(colTicketNo, 1, QStringLiteral("1"));
+    table.setCell(colClientName, 1, QStringLiteral("Петров"));
+    vars.RecordCount = 1;
+    vars.NextTicketNo = 2;
+    return RegisterFile().save(table, vars);
+}
+
+// Sets the process's file mode creation mask for one test, as a shell's umask does.
+class Umask
+{
+public:
+    explicit Umask(int mask)
+        : m_previous(::umask(mode_t(mask)))
+    {
+    }
+    ~Umask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+class RegisterFileModeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void modeAfterSave_data();
+    void modeAfterSave();
+    void modeAfterSaveAsAnOrdinaryUser();
+};
+
+void RegisterFileModeTest::modeAfterSave_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("before"); // kNoFile: the first save creates the file
+    QTest::addColumn<int>("after");
+    QTest::newRow("first save, umask 022") << 022 << kNoFile << 0644;
+    QTest::newRow("first save, umask 077") << 077 << kNoFile << 0600;
+    QTest::newRow("first save, umask 002") << 002 << kNoFile << 0664;
+    QTest::newRow("over 0644") << 022 << 0644 << 0644;
+    QTest::newRow("over 0640") << 022 << 0640 << 0640;
+    QTest::newRow("over 0600") << 022 << 0600 << 0600;
+    QTest::newRow("over 0664, wider than the umask") << 022 << 0664 << 0664;
+    QTest::newRow("over 0604, others but not the group") << 022 << 0604 << 0604;
+    // Only root may write a file that nobody may write; for anyone else the save is refused.
+    QTest::newRow("over 0444, as root") << 022 << 0444 << 0444;
+}
+
+void RegisterFileModeTest::modeAfterSave()
+{
+    QFETCH(int, umask);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    if (before == 0444 && ::geteuid() != 0)
+        QSKIP("an ordinary user may not write a read-only register");
+    testsupport::WorkingFolder folder;
+    const Umask mask(umask);
+    if (before != kNoFile) {
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), QByteArray()));
+        QCOMPARE(::chmod("base.dat", mode_t(before)), 0);
+    }
+    QVERIFY(saveOneTicket());
+    QCOMPARE(QFileInfo(QStringLiteral("base.dat")).size(), qint64(kRecordSize));
+    QCOMPARE(octal(modeOf("base.dat")), octal(after));
+}
+
+// Root passes every permission check, so the modes are checked once more as nobody.
+void RegisterFileModeTest::modeAfterSaveAsAnOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("run by an ordinary user already: modeAfterSave was run as one");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("setpriv is not installed");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(QStringLiteral("/tmp"));
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv,
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("modeAfterSave")});
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
+TOLVIK_TEST_CLASS(RegisterFileModeTest)
+#include "test_RegisterFileMode.moc"

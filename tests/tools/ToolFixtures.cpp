@@ -1,0 +1,48 @@
+// Fixture registers and the child-process runner.
+#include "ToolFixtures.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace toolfixtures {
+
+QStringList ticket(const QString &number, const QString &client)
+{
+    return recordbytes::ticket(number, client, QStringLiteral("Сервис «Мобайл»"),
+                               QStringLiteral("Петров П.П."), QStringLiteral("050 111-22-33"));
+}
+
+QByteArray registerOf(const QList<QStringList> &tickets, qint32 counter)
+{
+    QByteArray bytes;
+    for (const QStringList &fields : tickets)
+        bytes += recordbytes::record(fields, counter);
+    return bytes;
+}
+
+ToolRun runTool(const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(TOLVIK_REGISTER), arguments);
+    ToolRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace toolfixtures

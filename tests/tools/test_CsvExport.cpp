@@ -1,0 +1,184 @@
+// The CSV export byte for byte: quoting, Cyrillic, empty cells, long fields, and which
+// records become lines; and the command's output file, replaced only when complete.
+#include "CsvExport.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "ToolFixtures.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace toolfixtures;
+
+namespace {
+
+const QByteArray kHead = QByteArrayLiteral(
+    "\xEF\xBB\xBF№ кв.;ФИО;№ тел;Модель телефона;IMEI;№ АКБ;Неисправность;Дата приема;Ор Цена;"
+    "Дата возврата;Гот.;Коплект;Себестоим;Цена;Кв\r\n");
+
+QByteArray utf8(const char *text)
+{
+    return QByteArray(text);
+}
+
+} // namespace
+
+class CsvExportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bytesOfTheExport_data()
+    {
+        QTest::addColumn<QByteArray>("registerBytes");
+        QTest::addColumn<QByteArray>("csv");
+
+        QTest::newRow("empty register") << QByteArray() << kHead;
+
+        QTest::newRow("plain ticket, kit with ';' quoted")
+            << registerOf({ticket(QStringLiteral("1"))}, 2)
+            << kHead
+                + utf8("1;Иванов И.И.;-;Nokia 3310;350000000000001;BL-5C;не вкл.;05.03.2009;150;;-;"
+                       "\"ТА;АКБ\";;;\r\n");
+
+        QStringList odd = ticket(QStringLiteral("7"), QStringLiteral("ООО \"Связь\""));
+        odd[2] = QStringLiteral("0501234567");
+        odd[6] = QStringLiteral("не вкл.\r\nпосле воды\nи падения");
+        odd[9] = QStringLiteral("06.03.2009");
+        odd[11] = QString();
+        odd[12] = QStringLiteral("a;b\"c");
+        odd[13] = QStringLiteral("300");
+        odd[14] = QStringLiteral("+");
+        QTest::newRow("quotes, line breaks, separator inside cells") << registerOf({odd}, 8)
+                                                                     << kHead
+                + utf8("7;\"ООО \"\"Связь\"\"\";0501234567;Nokia 3310;350000000000001;BL-5C;"
+                       "\"не вкл.\r\nпосле воды\nи падения\";05.03.2009;150;06.03.2009;-;;"
+                       "\"a;b\"\"c\";300;+\r\n");
+
+        // 50 characters is the most a field holds; a length byte above 50 reads 50.
+        QStringList full = ticket(QStringLiteral("3"), QString(50, QChar(u'Ж')));
+        QByteArray longer = recordbytes::record(full, 4);
+        longer[51] = char(200);
+        const QByteArray fifty = QString(50, QChar(u'Ж')).toUtf8();
+        QTest::newRow("50-character field and a length byte above 50")
+            << recordbytes::record(full, 4) + longer
+            << kHead + utf8("3;") + fifty
+                + utf8(";-;Nokia 3310;350000000000001;BL-5C;не вкл.;05.03.2009;150;;-;"
+                       "\"ТА;АКБ\";;;\r\n3;")
+                + fifty
+                + utf8(";-;Nokia 3310;350000000000001;BL-5C;не вкл.;05.03.2009;150;;-;"
+                       "\"ТА;АКБ\";;;\r\n");
+
+        // Skipped and cut as the program skips and cuts: a record without a ticket number,
+        // the bytes after the last whole record.
+        QStringList noNumber = ticket(QString());
+        QTest::newRow("record without number and a partial record")
+            << registerOf({ticket(QStringLiteral("1")), noNumber, ticket(QStringLiteral("2"))}, 3)
+                + QByteArray(100, 'x')
+            << kHead
+                + utf8("1;Иванов И.И.;-;Nokia 3310;350000000000001;BL-5C;не вкл.;05.03.2009;150;;-;"
+                       "\"ТА;АКБ\";;;\r\n"
+                       "2;Иванов И.И.;-;Nokia 3310;350000000000001;BL-5C;не вкл.;05.03.2009;150;;-;"
+                       "\"ТА;АКБ\";;;\r\n");
+
+        // Every byte of the code page, the unassigned 0x98 included, comes out as its
+        // character in UTF-8.
+        QByteArray record = recordbytes::record(ticket(QStringLiteral("9")), 10);
+        record[52] = char(0x98);
+        record[53] = char(0xB9);
+        record[51] = 2;
+        QTest::newRow("code page bytes") << record
+                                         << kHead
+                + utf8("9;\xC2\x98№;-;Nokia 3310;350000000000001;BL-5C;не вкл.;05.03.2009;150;;-;"
+                       "\"ТА;АКБ\";;;\r\n");
+    }
+
+    void bytesOfTheExport()
+    {
+        QFETCH(QByteArray, registerBytes);
+        QFETCH(QByteArray, csv);
+        QCOMPARE(tools::CsvWriter::exportRegister(registerBytes), csv);
+
+        // The program writes the same bytes to standard output and into a file.
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerBytes));
+        const ToolRun toStdout = runTool({QStringLiteral("export")});
+        QCOMPARE(toStdout.exitCode, 0);
+        QCOMPARE(toStdout.out, csv);
+        const ToolRun toFile = runTool({QStringLiteral("export"), QStringLiteral("base.dat"),
+                                        QStringLiteral("--output"), QStringLiteral("tickets.csv")});
+        QCOMPARE(toFile.exitCode, 0);
+        QCOMPARE(testsupport::readFile(QStringLiteral("tickets.csv")), csv);
+        QCOMPARE(namesIn(folder.path()),
+                 (QStringList {QStringLiteral("base.dat"), QStringLiteral("tickets.csv")}));
+    }
+
+    void failedExportTouchesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing register")
+            << QStringList {QStringLiteral("export"), QStringLiteral("none.dat"),
+                            QStringLiteral("--output"), QStringLiteral("old.csv")}
+            << 2 << QStringLiteral("«none.dat»: нет такого файла");
+        QTest::newRow("register is a folder")
+            << QStringList {QStringLiteral("export"), QStringLiteral("sub"),
+                            QStringLiteral("--output"), QStringLiteral("old.csv")}
+            << 2 << QStringLiteral("«sub»: это папка");
+        QTest::newRow("output over the register itself")
+            << QStringList {QStringLiteral("export"), QStringLiteral("--output=./base.dat")} << 2
+            << QStringLiteral("и есть база");
+        QTest::newRow("output folder missing")
+            << QStringList {QStringLiteral("export"), QStringLiteral("--output"),
+                            QStringLiteral("nowhere/t.csv")}
+            << 2 << QStringLiteral("«nowhere/t.csv»: нет такого файла");
+        QTest::newRow("unknown option")
+            << QStringList {QStringLiteral("export"), QStringLiteral("--out"),
+                            QStringLiteral("x.csv")}
+            << 2 << QStringLiteral("Неизвестный параметр «--out»");
+        QTest::newRow("two registers")
+            << QStringList {QStringLiteral("export"), QStringLiteral("base.dat"),
+                            QStringLiteral("old.csv")}
+            << 2 << QStringLiteral("Лишний аргумент «old.csv»");
+    }
+
+    void failedExportTouchesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        testsupport::WorkingFolder folder;
+        const QByteArray registerBytes = registerOf({ticket(QStringLiteral("1"))}, 2);
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerBytes));
+        QVERIFY(testsupport::writeFile(QStringLiteral("old.csv"), "old"));
+        QVERIFY(QDir().mkdir(QStringLiteral("sub")));
+        const QStringList before = namesIn(folder.path());
+
+        const ToolRun run = runTool(arguments);
+        QCOMPARE(run.exitCode, status);
+        QVERIFY2(run.errText().contains(message), qPrintable(run.errText()));
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(namesIn(folder.path()), before);
+        QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), registerBytes);
+        QCOMPARE(testsupport::readFile(QStringLiteral("old.csv")), QByteArray("old"));
+    }
+
+    // Export only reads: a register the user may not write is exported all the same.
+    void readOnlyRegisterIsExported()
+    {
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"),
+                                       registerOf({ticket(QStringLiteral("1"))}, 2)));
+        QVERIFY(QFile::setPermissions(QStringLiteral("base.dat"), QFile::ReadOwner));
+        const ToolRun run = runTool({QStringLiteral("export")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.startsWith(kHead));
+        QVERIFY(run.out.size() > kHead.size());
+    }
+};
+
+TOLVIK_TEST_CLASS(CsvExportTest)
+#include "test_CsvExport.moc"

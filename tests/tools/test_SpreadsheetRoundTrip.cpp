@@ -1,0 +1,178 @@
+// The exported CSV and workbook opened by LibreOffice and read back cell for cell: texts
+// whole, phones and IMEIs with every digit, dates as dates, whole numbers as numbers.
+#include "LibreOffice.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "TicketColumns.h"
+#include "ToolFixtures.h"
+#include "XlsxExport.h"
+
+#include <QTest>
+
+using namespace toolfixtures;
+using libreoffice::Cell;
+using libreoffice::Sheet;
+
+namespace {
+
+// The import options for the export: ';' (59), '"' (34), UTF-8 (76), from line 1, and every
+// one of the 15 columns read as text (format 2), so that the cells are the CSV's texts.
+QString csvFilter()
+{
+    QStringList columns;
+    for (int c = 1; c <= tickets::kColumnCount; ++c)
+        columns << QStringLiteral("%1/2").arg(c);
+    return QStringLiteral("CSV:59,34,76,1,") + columns.join(u'/');
+}
+
+QList<QStringList> fixtureTickets()
+{
+    QStringList plain = ticket(QStringLiteral("1"), QStringLiteral("Иванов  Иван Иванович"));
+    plain[2] = QStringLiteral("0501234567");
+    plain[4] = QStringLiteral("351234567890123");
+    plain[7] = QStringLiteral("05.03.2009");
+    plain[9] = QStringLiteral("17.03.2009");
+    plain[12] = QStringLiteral("150");
+    plain[13] = QStringLiteral("300");
+    plain[14] = QStringLiteral("+");
+
+    QStringList odd = ticket(QStringLiteral("2"), QStringLiteral("ООО \"Связь\"; филиал"));
+    odd[2] = QStringLiteral("+380 (50) 123-45-67");
+    odd[4] = QStringLiteral("004401234567890");
+    odd[6] = QStringLiteral("не вкл.\nпосле воды");
+    odd[8] = QStringLiteral("0150");
+    odd[9] = QStringLiteral("31.02.2009");
+    odd[12] = QStringLiteral("-20");
+    odd[13] = QStringLiteral("300 грн");
+
+    QStringList empty = ticket(QStringLiteral("3"), QString(50, QChar(u'Щ')));
+    for (int c : {2, 3, 4, 5, 6, 8, 11})
+        empty[c] = QString();
+    empty[7] = QStringLiteral("5.3.2009");
+    return {plain, odd, empty};
+}
+
+QString cellOf(const QStringList &fields, int column)
+{
+    return fields[column];
+}
+
+} // namespace
+
+class SpreadsheetRoundTripTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (libreoffice::program().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed: the exported tables are not opened "
+                  "in a spreadsheet");
+    }
+
+    void csvReadsBackCellForCell()
+    {
+        testsupport::WorkingFolder folder;
+        const QList<QStringList> tickets = fixtureTickets();
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerOf(tickets, 4)));
+        QCOMPARE(runTool({QStringLiteral("export"), QStringLiteral("--output"),
+                          QStringLiteral("tickets.csv")})
+                     .exitCode,
+                 0);
+        QString error;
+        const QString fods = libreoffice::convertToFlatOds(
+            folder.file(QStringLiteral("tickets.csv")), csvFilter(), folder.path(), &error);
+        QVERIFY2(!fods.isEmpty(), qPrintable(error));
+        const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(sheets.size(), 1);
+        const auto &rows = sheets.first().rows;
+        QCOMPARE(rows.size(), tickets.size() + 1);
+        for (int c = 0; c < tickets::kColumnCount; ++c)
+            QCOMPARE(rows[0].value(c).text, QString::fromUtf16(tickets::kHeaderTexts[c]));
+        for (qsizetype r = 0; r < tickets.size(); ++r) {
+            for (int c = 0; c < tickets::kColumnCount; ++c) {
+                const Cell cell = rows[r + 1].value(c);
+                QCOMPARE(cell.text, cellOf(tickets[r], c));
+                QCOMPARE(cell.type, cell.text.isEmpty() ? QString() : QStringLiteral("string"));
+            }
+        }
+    }
+
+    void workbookReadsBackWithItsTypes()
+    {
+        testsupport::WorkingFolder folder;
+        const QList<QStringList> tickets = fixtureTickets();
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerOf(tickets, 4)));
+        const ToolRun run = runTool(
+            {QStringLiteral("export"), QStringLiteral("--output"), QStringLiteral("tickets.xlsx")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.isEmpty());
+        QString error;
+        const QString fods = libreoffice::convertToFlatOds(
+            folder.file(QStringLiteral("tickets.xlsx")), QString(), folder.path(), &error);
+        QVERIFY2(!fods.isEmpty(), qPrintable(error));
+        const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets[0].name, tools::ticketsSheetName());
+        QCOMPARE(sheets[1].name, tools::receiptSheetName());
+
+        const auto &rows = sheets[0].rows;
+        QCOMPARE(rows.size(), tickets.size() + 1);
+        for (int c = 0; c < tickets::kColumnCount; ++c) {
+            QCOMPARE(rows[0].value(c).text, QString::fromUtf16(tickets::kHeaderTexts[c]));
+            QVERIFY(rows[0].value(c).bold);
+        }
+        QVERIFY(!rows[1].value(0).bold);
+
+        // Each cell: its type, its value and what it shows.
+        struct Expected
+        {
+            int row, column;
+            const char *type, *value;
+            QString text;
+        };
+        const QList<Expected> expected = {
+            {1, 2, "string", "", QStringLiteral("0501234567")},
+            {1, 4, "string", "", QStringLiteral("351234567890123")},
+            {1, 7, "date", "2009-03-05", QStringLiteral("05.03.2009")},
+            {1, 9, "date", "2009-03-17", QStringLiteral("17.03.2009")},
+            {1, 12, "float", "150", QStringLiteral("150")},
+            {1, 13, "float", "300", QStringLiteral("300")},
+            {1, 1, "string", "", QStringLiteral("Иванов  Иван Иванович")},
+            {2, 1, "string", "", QStringLiteral("ООО \"Связь\"; филиал")},
+            {2, 4, "string", "", QStringLiteral("004401234567890")},
+            {2, 6, "string", "", QStringLiteral("не вкл.\nпосле воды")},
+            {2, 8, "string", "", QStringLiteral("0150")},
+            {2, 9, "string", "", QStringLiteral("31.02.2009")},
+            {2, 12, "float", "-20", QStringLiteral("-20")},
+            {2, 13, "string", "", QStringLiteral("300 грн")},
+            {3, 1, "string", "", QString(50, QChar(u'Щ'))},
+            {3, 2, "", "", QString()},
+            {3, 7, "string", "", QStringLiteral("5.3.2009")},
+            {3, 0, "string", "", QStringLiteral("3")},
+        };
+        for (const Expected &e : expected) {
+            const Cell cell = rows[e.row].value(e.column);
+            const QByteArray where = QByteArray::number(e.row) + ',' + QByteArray::number(e.column);
+            QVERIFY2(cell.type == QLatin1String(e.type), where + ' ' + cell.type.toUtf8());
+            if (*e.value)
+                QVERIFY2(cell.value == QLatin1String(e.value), where + ' ' + cell.value.toUtf8());
+            QVERIFY2(cell.text == e.text, where + ' ' + cell.text.toUtf8());
+        }
+
+        const auto &receipt = sheets[1].rows;
+        QCOMPARE(receipt.size(), 3);
+        QCOMPARE(receipt[0].value(0).text, QStringLiteral("Название и адрес Вашей фирмы"));
+        QCOMPARE(receipt[0].value(1).text, QStringLiteral("Сервис «Мобайл»"));
+        QCOMPARE(receipt[1].value(0).text, QStringLiteral("Ф.И.О. мастера"));
+        QCOMPARE(receipt[1].value(1).text, QStringLiteral("Петров П.П."));
+        QCOMPARE(receipt[2].value(0).text, QStringLiteral("Контактная информация мастера"));
+        QCOMPARE(receipt[2].value(1).text, QStringLiteral("050 111-22-33"));
+    }
+};
+
+TOLVIK_TEST_CLASS(SpreadsheetRoundTripTest)
+#include "test_SpreadsheetRoundTrip.moc"

@@ -1,0 +1,91 @@
+// The workbook's layout as written into the file: the header row frozen, every column wide
+// enough for its longest text. Read from the sheet's XML inside the .xlsx with unzip(1).
+#include "RegisterInput.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "TicketColumns.h"
+#include "XlsxExport.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QXmlStreamReader>
+
+namespace {
+
+struct SheetLayout
+{
+    bool frozenHeader = false;
+    QMap<int, double> widths; // 0-based column -> width in characters
+};
+
+SheetLayout layoutOf(const QByteArray &sheetXml)
+{
+    SheetLayout layout;
+    QXmlStreamReader xml(sheetXml);
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement())
+            continue;
+        const auto attributes = xml.attributes();
+        if (xml.name() == u"pane") {
+            layout.frozenHeader = attributes.value(QLatin1String("ySplit")) == u"1"
+                && attributes.value(QLatin1String("state")) == u"frozen"
+                && attributes.value(QLatin1String("xSplit")).isEmpty();
+        } else if (xml.name() == u"col") {
+            const int first = attributes.value(QLatin1String("min")).toInt();
+            const int last = attributes.value(QLatin1String("max")).toInt();
+            for (int c = first; c <= last; ++c)
+                layout.widths[c - 1] = attributes.value(QLatin1String("width")).toDouble();
+        }
+    }
+    return layout;
+}
+
+} // namespace
+
+class WorkbookLayoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headerFrozenAndColumnsWideEnough()
+    {
+        const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+        if (unzip.isEmpty())
+            QSKIP("unzip is not installed: the workbook's layout is not read");
+        testsupport::WorkingFolder folder;
+        tools::RegisterContents contents;
+        tickets::RowCells cells;
+        cells[tickets::colTicketNo] = QStringLiteral("1");
+        cells[tickets::colClientName] = QString(50, QChar(u'Ж'));
+        cells[tickets::colIntakeDate] = QStringLiteral("05.03.2009");
+        cells[tickets::colStatus] = QStringLiteral("OK");
+        contents.tickets.push_back(cells);
+        QString error;
+        QVERIFY2(tools::writeXlsx(contents, folder.file(QStringLiteral("t.xlsx")), &error),
+                 qPrintable(error));
+
+        QProcess process;
+        process.start(unzip,
+                      {QStringLiteral("-p"), folder.file(QStringLiteral("t.xlsx")),
+                       QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitCode(), 0);
+        const SheetLayout layout = layoutOf(process.readAllStandardOutput());
+        QVERIFY(layout.frozenHeader);
+        QCOMPARE(layout.widths.size(), tickets::kColumnCount);
+        for (int c = 0; c < tickets::kColumnCount; ++c) {
+            const qsizetype longest
+                = qMax(QString::fromUtf16(tickets::kHeaderTexts[c]).size(), cells[c].size());
+            QVERIFY2(
+                layout.widths.value(c) >= longest,
+                qPrintable(QStringLiteral("column %1: %2").arg(c).arg(layout.widths.value(c))));
+        }
+        // A short column is not made as wide as the widest.
+        QVERIFY(layout.widths.value(tickets::colStatus) < 10);
+    }
+};
+
+TOLVIK_TEST_CLASS(WorkbookLayoutTest)
+#include "test_WorkbookLayout.moc"

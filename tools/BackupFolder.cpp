@@ -1,0 +1,122 @@
+// Copies written through PendingFile, compared with the newest before writing.
+#include "BackupFolder.h"
+
+#include "PendingFile.h"
+#include "ToolText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tools {
+namespace {
+
+// Whether the file holds exactly bytes. Read piece by piece and left at the first
+// difference, so that a changed register costs little more than a look at its size.
+bool holdsBytes(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == bytes.size();
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (qsizetype at = 0; same && at < bytes.size();) {
+        const ssize_t got = ::read(fd, piece.data(), size_t(qMin(kPiece, bytes.size() - at)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        same = got > 0 && std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) == 0;
+        at += got;
+    }
+    // Nothing may follow: the file may have grown since its size was taken.
+    char more;
+    same = same && ::read(fd, &more, 1) == 0;
+    ::close(fd);
+    return same;
+}
+
+} // namespace
+
+BackupFolder::BackupFolder(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+QString BackupFolder::copyName(const QDateTime &when)
+{
+    return QStringLiteral("base-%1.dat").arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+}
+
+bool BackupFolder::isCopyName(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^base-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.dat$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString BackupFolder::pathOf(const QString &name) const
+{
+    return QDir(m_folder).filePath(name);
+}
+
+QStringList BackupFolder::copies() const
+{
+    QStringList names;
+    const QStringList all = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : all) {
+        struct stat info;
+        // Only regular files are copies: a link named like one is someone else's.
+        if (isCopyName(name) && ::lstat(QFile::encodeName(pathOf(name)).constData(), &info) == 0
+            && S_ISREG(info.st_mode))
+            names << name;
+    }
+    // The names sort as their times do.
+    std::sort(names.begin(), names.end(), std::greater<>());
+    return names;
+}
+
+BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
+                                         const QDateTime &now) const
+{
+    Stored result;
+    const QStringList existing = copies();
+    if (!existing.isEmpty() && holdsBytes(pathOf(existing.first()), bytes)) {
+        result.status = Stored::Status::Unchanged;
+        result.path = pathOf(existing.first());
+        return result;
+    }
+    result.path = pathOf(copyName(now));
+    PendingFile copy(result.path);
+    if (!copy.open(0600) || !copy.write(bytes) || !copy.setModeAndOwner(mode & 0666)
+        || !copy.commitNew()) {
+        result.error
+            = fileMessage(QStringLiteral("Не удалось записать копию"), result.path, copy.error());
+        return result;
+    }
+    result.status = Stored::Status::Written;
+    return result;
+}
+
+QStringList BackupFolder::keepNewest(int keep, QString *error) const
+{
+    QStringList removed;
+    const QStringList existing = copies();
+    for (qsizetype i = qMax(keep, 0); i < existing.size(); ++i) {
+        const QString path = pathOf(existing[i]);
+        if (::unlink(QFile::encodeName(path).constData()) == 0)
+            removed << path;
+        else if (error)
+            *error = fileMessage(QStringLiteral("Не удалось удалить старую копию"), path, errno);
+    }
+    return removed;
+}
+
+} // namespace tools

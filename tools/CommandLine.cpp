@@ -1,0 +1,336 @@
+// Parsing the command line and running one command.
+#include "CommandLine.h"
+
+#include "BackupFolder.h"
+#include "CsvExport.h"
+#include "PendingFile.h"
+#include "RegisterCheck.h"
+#include "RegisterInput.h"
+#include "RegisterRestore.h"
+#include "ToolText.h"
+#include "XlsxExport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tools {
+namespace {
+
+constexpr int kDefaultKeep = 30;
+const QString kDefaultRegister = QStringLiteral("base.dat");
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// The arguments of one command: its positional ones and the values of its options.
+struct Arguments
+{
+    QStringList positional;
+    std::optional<QString> output;
+    std::optional<QString> to;
+    std::optional<QString> keep;
+    bool help = false;
+};
+
+class UsageError
+{
+public:
+    explicit UsageError(QString text)
+        : text(std::move(text))
+    {
+    }
+    QString text;
+};
+
+// Options with a value take it as the next argument or after "="; "--" ends the options.
+Arguments parse(const QStringList &arguments, const QStringList &options)
+{
+    Arguments parsed;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(u'-') || argument == u"-") {
+            parsed.positional << argument;
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == u"--help" || argument == u"-h") {
+            parsed.help = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        if (!options.contains(name))
+            throw UsageError(QStringLiteral("Неизвестный параметр %1").arg(quoted(argument)));
+        QString value;
+        if (equals >= 0) {
+            value = argument.mid(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            throw UsageError(QStringLiteral("Параметру %1 нужно значение").arg(quoted(name)));
+        }
+        if (value.isEmpty())
+            throw UsageError(QStringLiteral("Параметру %1 нужно значение").arg(quoted(name)));
+        std::optional<QString> *slot = name == u"--output" ? &parsed.output
+            : name == u"--to"                              ? &parsed.to
+                                                           : &parsed.keep;
+        if (slot->has_value())
+            throw UsageError(QStringLiteral("Параметр %1 указан дважды").arg(quoted(name)));
+        *slot = value;
+    }
+    return parsed;
+}
+
+QString registerArgument(const Arguments &arguments, qsizetype index = 0)
+{
+    if (arguments.positional.size() > index + 1)
+        throw UsageError(
+            QStringLiteral("Лишний аргумент %1").arg(quoted(arguments.positional[index + 1])));
+    return arguments.positional.size() > index ? arguments.positional[index] : kDefaultRegister;
+}
+
+// Whether two names are one file, so that an export never writes over its own register.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first, second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+int exportCommand(const Arguments &arguments, const Console &console)
+{
+    const QString file = registerArgument(arguments);
+    if (arguments.output && sameFile(*arguments.output, file))
+        throw UsageError(QStringLiteral("Файл выгрузки %1 и есть база; укажите другой")
+                             .arg(quoted(*arguments.output)));
+    const FileBytes input = readWholeFile(file);
+    if (!input.read()) {
+        console.complain(input.message);
+        return kExitFailed;
+    }
+    if (arguments.output && arguments.output->endsWith(u".xlsx", Qt::CaseInsensitive)) {
+        QString error;
+        if (!writeXlsx(decodeRegister(input.bytes), *arguments.output, &error)) {
+            console.complain(error);
+            return kExitFailed;
+        }
+        return kExitDone;
+    }
+    const QByteArray csv = CsvWriter::exportRegister(input.bytes);
+    if (!arguments.output) {
+        if (!console.out(csv)) {
+            console.complain(
+                QStringLiteral("Не удалось вывести таблицу: %1").arg(systemReason(errno)));
+            return kExitFailed;
+        }
+        return kExitDone;
+    }
+    PendingFile out(*arguments.output);
+    if (!out.open() || !out.write(csv) || !out.commitReplace()) {
+        console.complain(
+            fileMessage(QStringLiteral("Не удалось записать"), *arguments.output, out.error()));
+        return kExitFailed;
+    }
+    return kExitDone;
+}
+
+int checkCommand(const Arguments &arguments, const Console &console)
+{
+    const QString file = registerArgument(arguments);
+    const FileBytes input = readWholeFile(file);
+    if (!input.read()) {
+        console.complain(input.message);
+        return kExitFailed;
+    }
+    const CheckReport report = checkRegister(input.bytes);
+    console.out(report.lines().join(u'\n').toUtf8() + '\n');
+    return report.clean() ? kExitDone : kExitFound;
+}
+
+int keepArgument(const Arguments &arguments)
+{
+    if (!arguments.keep)
+        return kDefaultKeep;
+    bool ok = false;
+    const int keep = arguments.keep->toInt(&ok);
+    if (!ok || keep < 1 || !arguments.keep->front().isDigit())
+        throw UsageError(QStringLiteral("Число копий %1 должно быть целым числом от 1")
+                             .arg(quoted(*arguments.keep)));
+    return keep;
+}
+
+int backupCommand(const Arguments &arguments, const Console &console, const QDateTime &now)
+{
+    const QString file = registerArgument(arguments);
+    if (!arguments.to)
+        throw UsageError(QStringLiteral("Укажите папку копий: --to ПАПКА"));
+    const int keep = keepArgument(arguments);
+    const FileBytes input = readWholeFile(file);
+    if (!input.read()) {
+        console.complain(input.message);
+        return kExitFailed;
+    }
+    const QFileInfo folder(*arguments.to);
+    if (!folder.isDir()) {
+        console.complain(fileMessage(QStringLiteral("Нет папки копий"), *arguments.to,
+                                     folder.exists() ? ENOTDIR : ENOENT));
+        return kExitFailed;
+    }
+
+    const BackupFolder copies(*arguments.to);
+    const BackupFolder::Stored stored = copies.store(input.bytes, input.mode, now);
+    if (stored.status == BackupFolder::Stored::Status::Failed) {
+        console.complain(stored.error);
+        return kExitFailed;
+    }
+    console.say(stored.status == BackupFolder::Stored::Status::Written
+                    ? QStringLiteral("Записана копия %1").arg(quoted(stored.path))
+                    : QStringLiteral("База не изменилась, новая копия не нужна: %1")
+                          .arg(quoted(stored.path)));
+    QString error;
+    for (const QString &removed : copies.keepNewest(keep, &error))
+        console.say(QStringLiteral("Удалена старая копия %1").arg(quoted(removed)));
+    if (!error.isEmpty()) {
+        console.complain(error);
+        return kExitFailed;
+    }
+    return kExitDone;
+}
+
+int restoreCommand(const Arguments &arguments, const Console &console, const QDateTime &now)
+{
+    if (arguments.positional.isEmpty())
+        throw UsageError(QStringLiteral("Укажите копию, из которой восстановить базу"));
+    const QString file = registerArgument(arguments, 1);
+    const RestoreOutcome outcome = restoreRegister(arguments.positional[0], file, now);
+    for (const QString &line : outcome.lines)
+        (outcome.error.isEmpty() ? console.say(line) : console.complain(line));
+    if (!outcome.error.isEmpty())
+        console.complain(outcome.error);
+    const bool done = outcome.status == RestoreOutcome::Status::Restored
+        || outcome.status == RestoreOutcome::Status::AlreadyEqual;
+    return done ? kExitDone : kExitFailed;
+}
+
+} // namespace
+
+Console Console::standard()
+{
+    Console console;
+    console.out = [](QByteArrayView bytes) {
+        return writeAll(STDOUT_FILENO, bytes);
+    };
+    console.err = [](QByteArrayView bytes) {
+        writeAll(STDERR_FILENO, bytes);
+    };
+    return console;
+}
+
+void Console::say(const QString &line) const
+{
+    out(line.toUtf8() + '\n');
+}
+
+void Console::complain(const QString &line) const
+{
+    err(QByteArrayLiteral("tolvik-register: ") + line.toUtf8() + '\n');
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Использование:\n"
+        "  tolvik-register export [ФАЙЛ] [--output ВЫХОД]\n"
+        "      Все квитанции базы (по умолчанию base.dat в текущей папке) в виде CSV:\n"
+        "      UTF-8 с меткой порядка байтов, разделитель «;», строки CRLF, первая строка -\n"
+        "      заголовки 15 колонок. Без --output - на стандартный вывод; с --output файл\n"
+        "      ВЫХОД заменяется только готовым целиком.\n"
+        "  tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx\n"
+        "      Те же квитанции книгой Excel: тексты - текстовые ячейки, даты приема и\n"
+        "      возврата - даты ДД.ММ.ГГГГ, целые цены, себестоимость и цены - числа; на\n"
+        "      втором листе - три строки шапки квитанции.\n"
+        "  tolvik-register check [ФАЙЛ]\n"
+        "      Читает базу, как программа, и по записям сообщает, что программа пропустит,\n"
+        "      обрежет или не примет. Ничего не записывает.\n"
+        "  tolvik-register backup [ФАЙЛ] --to ПАПКА [--keep N]\n"
+        "      Копия базы байт в байт: ПАПКА/base-ГГГГ-ММ-ДД-ЧЧММСС.dat. Новой копии нет,\n"
+        "      если последняя копия совпадает с базой. Оставляет N последних копий\n"
+        "      (по умолчанию 30); другие файлы в ПАПКЕ не трогает.\n"
+        "  tolvik-register restore КОПИЯ [ФАЙЛ]\n"
+        "      Заменяет базу копией, сохраняя владельца и права. Не работает, пока база\n"
+        "      открыта в программе, и не берет поврежденную копию. Текущую базу сначала\n"
+        "      сохраняет копией рядом с остальными.\n"
+        "  tolvik-register --help\n"
+        "      Эта справка.\n"
+        "\n"
+        "Код завершения:\n"
+        "  0  готово; для check - замечаний нет\n"
+        "  1  check нашла замечания\n"
+        "  2  файл не найден или не читается, неверная команда, или команда отказалась\n"
+        "     или не смогла записать; база и названные файлы остались как были\n");
+}
+
+int runCommand(const QStringList &arguments, const Console &console, const QDateTime &now)
+{
+    const QString command = arguments.value(0);
+    const QStringList rest = arguments.mid(1);
+    try {
+        if (command.isEmpty() || command == u"--help" || command == u"-h" || command == u"help") {
+            if (command.isEmpty()) {
+                console.err(helpText().toUtf8());
+                return kExitFailed;
+            }
+            console.out(helpText().toUtf8());
+            return kExitDone;
+        }
+        QStringList options;
+        if (command == u"export")
+            options = {QStringLiteral("--output")};
+        else if (command == u"backup")
+            options = {QStringLiteral("--to"), QStringLiteral("--keep")};
+        else if (command != u"check" && command != u"restore")
+            throw UsageError(QStringLiteral("Неизвестная команда %1").arg(quoted(command)));
+        const Arguments parsed = parse(rest, options);
+        if (parsed.help) {
+            console.out(helpText().toUtf8());
+            return kExitDone;
+        }
+        if (command == u"export")
+            return exportCommand(parsed, console);
+        if (command == u"check")
+            return checkCommand(parsed, console);
+        if (command == u"backup")
+            return backupCommand(parsed, console, now);
+        return restoreCommand(parsed, console, now);
+    } catch (const UsageError &error) {
+        console.complain(error.text);
+        console.complain(QStringLiteral("Справка: tolvik-register --help"));
+        return kExitFailed;
+    }
+}
+
+} // namespace tools

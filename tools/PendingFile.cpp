@@ -1,0 +1,182 @@
+// Unnamed (O_TMPFILE) or hidden temporary files linked or renamed into place after a sync.
+#include "PendingFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tools {
+namespace {
+
+constexpr qsizetype kWriteChunk = qsizetype(1) << 20;
+
+QByteArray hiddenNameFor(const QByteArray &name)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(6, Qt::Uninitialized);
+    for (char &c : suffix)
+        c = kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+    return '.' + name + ".tolvik-" + suffix;
+}
+
+} // namespace
+
+PendingFile::PendingFile(QString finalPath)
+    : m_finalPath(std::move(finalPath))
+{
+    const QFileInfo info(m_finalPath);
+    m_folder = QFile::encodeName(info.path());
+    m_name = QFile::encodeName(info.fileName());
+}
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+bool PendingFile::fail()
+{
+    m_error = errno;
+    return false;
+}
+
+bool PendingFile::open(mode_t mode)
+{
+    m_folderFd = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0)
+        return fail();
+#ifdef O_TMPFILE
+    // The unnamed file needs /proc to be linked in by an ordinary user.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        m_fd = ::openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (m_fd >= 0)
+            return true;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return fail();
+    }
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = hiddenNameFor(m_name);
+        m_fd = ::openat(m_folderFd, name.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (m_fd >= 0) {
+            m_temporaryName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail();
+    }
+    return fail();
+}
+
+bool PendingFile::write(QByteArrayView bytes)
+{
+    // In pieces, so that a kill or a full disk stops it between them.
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(qMin(left, kWriteChunk)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail();
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+bool PendingFile::setModeAndOwner(mode_t mode, uid_t owner, gid_t group)
+{
+    if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(m_fd, owner, group) != 0)
+        return fail();
+    // After the owner: a change of owner clears the set-id bits.
+    if (::fchmod(m_fd, mode & 07777) != 0)
+        return fail();
+    return true;
+}
+
+bool PendingFile::syncData()
+{
+    return ::fsync(m_fd) == 0 || fail();
+}
+
+// Links the file, unnamed or hidden, under name in the folder; fails if name exists.
+bool PendingFile::giveName(const QByteArray &name)
+{
+    if (!m_temporaryName.isEmpty()) {
+        if (::linkat(m_folderFd, m_temporaryName.constData(), m_folderFd, name.constData(), 0) != 0)
+            return fail();
+        return true;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    if (::linkat(AT_FDCWD, self.constData(), m_folderFd, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return fail();
+    return true;
+}
+
+bool PendingFile::commitNew()
+{
+    if (m_fd < 0 || !syncData() || !giveName(m_name))
+        return false;
+    return finishCommit();
+}
+
+bool PendingFile::commitReplace()
+{
+    if (m_fd < 0 || !syncData())
+        return false;
+    // rename(2) needs a name to move; an unnamed file gets its hidden one first.
+    if (m_temporaryName.isEmpty()) {
+        QByteArray name;
+        for (int attempt = 0; attempt < 100 && m_temporaryName.isEmpty(); ++attempt) {
+            name = hiddenNameFor(m_name);
+            if (giveName(name))
+                m_temporaryName = name;
+            else if (m_error != EEXIST)
+                return false;
+        }
+        if (m_temporaryName.isEmpty())
+            return false;
+    }
+    if (::renameat(m_folderFd, m_temporaryName.constData(), m_folderFd, m_name.constData()) != 0)
+        return fail();
+    m_temporaryName.clear();
+    return finishCommit();
+}
+
+// The new name is in the folder only once the folder is on the disk too.
+bool PendingFile::finishCommit()
+{
+    if (!m_temporaryName.isEmpty()) {
+        ::unlinkat(m_folderFd, m_temporaryName.constData(), 0);
+        m_temporaryName.clear();
+    }
+    const bool synced = ::fsync(m_folderFd) == 0 || fail();
+    discard();
+    return synced;
+}
+
+void PendingFile::discard()
+{
+    if (!m_temporaryName.isEmpty() && m_folderFd >= 0) {
+        ::unlinkat(m_folderFd, m_temporaryName.constData(), 0);
+        m_temporaryName.clear();
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_folderFd >= 0) {
+        ::close(m_folderFd);
+        m_folderFd = -1;
+    }
+}
+
+} // namespace tools

@@ -1,0 +1,56 @@
+// A new file that gets its final name only once it is complete and on the disk, so that
+// no one, a kill included, ever finds a half-written file under that name.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace tools {
+
+class PendingFile
+{
+public:
+    // The file is to become finalPath; its folder must exist. Nothing is made yet.
+    explicit PendingFile(QString finalPath);
+    // Discards the file unless it was committed.
+    ~PendingFile();
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    // Makes the file in the final folder: unnamed where the system has unnamed files,
+    // otherwise under a hidden name of its own (".NAME.tolvik-XXXXXX"). mode as for open(2),
+    // before the umask.
+    bool open(mode_t mode = 0666);
+    bool write(QByteArrayView bytes);
+    // Exactly mode, whatever the umask; the owner and group too (-1 keeps what it has).
+    bool setModeAndOwner(mode_t mode, uid_t owner = uid_t(-1), gid_t group = gid_t(-1));
+
+    // Syncs the file and gives it the final name, which must not exist yet (EEXIST
+    // otherwise); then syncs the folder.
+    bool commitNew();
+    // Syncs the file and renames it over the final name in one step; then syncs the folder.
+    // A link under the final name is replaced, not followed.
+    bool commitReplace();
+
+    int error() const { return m_error; }
+    const QString &finalPath() const { return m_finalPath; }
+
+private:
+    bool fail();
+    bool syncData();
+    bool giveName(const QByteArray &name);
+    bool finishCommit();
+    void discard();
+
+    QString m_finalPath;
+    QByteArray m_folder; // encoded
+    QByteArray m_name; // encoded final file name, without the folder
+    QByteArray m_temporaryName; // the hidden name, or empty while the file has none
+    int m_folderFd = -1;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+} // namespace tools

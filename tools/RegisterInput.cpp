@@ -1,0 +1,108 @@
+// Whole-file reads that leave the file, and its folder, as they were.
+#include "RegisterInput.h"
+
+#include "ToolText.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tools {
+namespace {
+
+FileBytes failure(FileBytes::Status status, QString message)
+{
+    FileBytes result;
+    result.status = status;
+    result.message = std::move(message);
+    return result;
+}
+
+} // namespace
+
+FileBytes readWholeFile(const QString &path)
+{
+    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the type is
+    // checked before any read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        return failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
+                       fileMessage(QStringLiteral("Не удалось открыть"), path, error));
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool isFolder = S_ISDIR(info.st_mode);
+        ::close(fd);
+        return failure(FileBytes::Status::Unreadable,
+                       isFolder ? fileMessage(QStringLiteral("Не удалось открыть"), path, EISDIR)
+                                : QStringLiteral("%1 не обычный файл").arg(quoted(path)));
+    }
+
+    FileBytes result;
+    result.mode = info.st_mode;
+    result.owner = info.st_uid;
+    result.group = info.st_gid;
+    result.bytes.resize(qsizetype(info.st_size));
+    qsizetype filled = 0;
+    for (;;) {
+        // The file may grow while it is read (a save of the program renames a new file over
+        // the name, so this one stays whole, but another program may append).
+        if (filled == result.bytes.size())
+            result.bytes.resize(filled + (1 << 16));
+        const ssize_t got = ::read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failure(FileBytes::Status::Unreadable,
+                           fileMessage(QStringLiteral("Не удалось прочитать"), path, error));
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    result.bytes.resize(filled);
+    result.status = FileBytes::Status::Read;
+    return result;
+}
+
+std::optional<QDate> dateOfText(QStringView text)
+{
+    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
+        return std::nullopt;
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return std::nullopt;
+    }
+    const QDate date(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.mid(0, 2).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+RegisterContents decodeRegister(const QByteArray &bytes)
+{
+    RegisterContents contents;
+    contents.tickets.reserve(std::size_t(bytes.size() / tickets::kRecordSize));
+    QByteArrayView last;
+    forEachTicketRecord(bytes, [&](QByteArrayView record) {
+        contents.tickets.push_back(tickets::decodeRecord(record).cells);
+        last = record;
+    });
+    if (!last.isEmpty()) {
+        const tickets::TicketRecord record = tickets::decodeRecord(last);
+        contents.receiptFirm = record.receiptFirm;
+        contents.receiptMaster = record.receiptMaster;
+        contents.receiptContacts = record.receiptContacts;
+        contents.nextTicketNo = record.nextTicketNo;
+    }
+    return contents;
+}
+
+} // namespace tools

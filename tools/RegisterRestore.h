@@ -1,0 +1,32 @@
+// Putting a backup copy back in place of the register.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace tools {
+
+struct RestoreOutcome
+{
+    enum class Status {
+        Restored,
+        AlreadyEqual, // the register already holds the copy's bytes; nothing was done
+        Refused, // the program has the register open, or the copy is damaged
+        Failed, // a write failed; the register is as it was
+        Unreadable, // the copy or the register cannot be read; nothing was touched
+    };
+    Status status = Status::Failed;
+    QStringList lines; // what was done, for the user
+    QString error; // why not, for the user
+};
+
+// Replaces registerPath (the file a link points to, when it is a link) with the bytes of
+// backupPath, keeping the register's owner and mode. Refuses while a copy of the program
+// holds the lock of the register's folder, and refuses a copy in which the check finds
+// damage. The register as it was is first stored as a copy beside backupPath (no copy is
+// removed there). The register changes in one step, only after everything else succeeded.
+RestoreOutcome restoreRegister(const QString &backupPath, const QString &registerPath,
+                               const QDateTime &now);
+
+} // namespace tools

@@ -1,0 +1,53 @@
+// Russian wording of the file errors the commands can meet.
+#include "ToolText.h"
+
+#include <cerrno>
+
+namespace tools {
+
+QString quoted(const QString &name)
+{
+    return QStringLiteral("«%1»").arg(name);
+}
+
+QString systemReason(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("нет такого файла или папки");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет доступа");
+    case EISDIR:
+        return QStringLiteral("это папка");
+    case ENOTDIR:
+        return QStringLiteral("это не папка");
+    case ENOSPC:
+        return QStringLiteral("на диске нет места");
+    case EDQUOT:
+        return QStringLiteral("исчерпана квота диска");
+    case EROFS:
+        return QStringLiteral("диск только для чтения");
+    case EEXIST:
+        return QStringLiteral("такой файл уже есть");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода");
+    case EXDEV:
+        return QStringLiteral("файлы на разных дисках");
+    case ELOOP:
+        return QStringLiteral("слишком много ссылок");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя");
+    case EFBIG:
+        return QStringLiteral("файл слишком большой");
+    default:
+        return QStringLiteral("системная ошибка %1").arg(error);
+    }
+}
+
+QString fileMessage(const QString &what, const QString &name, int error)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, quoted(name), systemReason(error));
+}
+
+} // namespace tools

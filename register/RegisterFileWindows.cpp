@@ -7,13 +7,9 @@
 #include "RegisterReader.h"
 #include "TicketRecord.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <io.h>
-#include <windows.h>
 
 namespace tickets {
 namespace {

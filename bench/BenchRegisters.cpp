@@ -1,8 +1,8 @@
 // Writing the run's registers.
 #include "BenchRegisters.h"
 
-#include "RegisterFile.h"
 #include "RegisterGenerator.h"
+#include "register/RegisterFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Waiting for the first paint of the grid, which is painted with the rest of the window.
 #include "MainWindowShown.h"
 
-#include "Unit1.h"
+#include "mainwindow/Unit1.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

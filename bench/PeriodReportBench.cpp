@@ -2,9 +2,9 @@
 // plain array of the return dates, costs and charges.
 #include "BenchRegisters.h"
 #include "Comparisons.h"
-#include "PeriodReport.h"
-#include "TextFormats.h"
-#include "TicketRegister.h"
+#include "platform/TextFormats.h"
+#include "register/TicketRegister.h"
+#include "reports/PeriodReport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,12 +4,12 @@
 #include "BenchRegisters.h"
 #include "Comparisons.h"
 #include "FixedMetricSurface.h"
-#include "KitScan.h"
-#include "PrinterPages.h"
-#include "PrinterTextChannel.h"
-#include "Receipt.h"
-#include "ReceiptFonts.h"
-#include "TicketRegister.h"
+#include "receipts/KitScan.h"
+#include "receipts/PrinterPages.h"
+#include "receipts/PrinterTextChannel.h"
+#include "receipts/Receipt.h"
+#include "receipts/ReceiptFonts.h"
+#include "register/TicketRegister.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,10 +1,10 @@
 // Open and Save of the whole register, each beside the plain file work it cannot beat.
 #include "BenchRegisters.h"
 #include "Comparisons.h"
-#include "Cp1251.h"
-#include "RegisterFile.h"
-#include "TicketRecord.h"
-#include "TicketRegister.h"
+#include "platform/Cp1251.h"
+#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
+#include "register/TicketRegister.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 // Made-up tickets: the lists the texts are drawn from and the shape of a shop's years.
 #include "RegisterGenerator.h"
 
-#include "RegisterFile.h"
-#include "TextFormats.h"
-#include "TicketCellValues.h"
-#include "TicketRecord.h"
+#include "platform/TextFormats.h"
+#include "register/RegisterFile.h"
+#include "register/TicketCellValues.h"
+#include "register/TicketRecord.h"
 
 #include <QDate>
 

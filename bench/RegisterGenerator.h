@@ -2,7 +2,7 @@
 // benchmarks.
 #pragma once
 
-#include "TicketRegister.h"
+#include "register/TicketRegister.h"
 
 #include <QRandomGenerator>
 #include <QString>

@@ -2,12 +2,12 @@
 // whole table, and a "Далее->" step to the next match, each as the search function alone and
 // through the main window, beside the same scan over a plain array of the column's texts.
 #include "BenchRegisters.h"
-#include "Clock.h"
 #include "Comparisons.h"
 #include "MainWindowShown.h"
-#include "TicketRegister.h"
-#include "TicketSearch.h"
-#include "Unit1.h"
+#include "mainwindow/TicketSearch.h"
+#include "mainwindow/Unit1.h"
+#include "platform/Clock.h"
+#include "register/TicketRegister.h"
 
 #include <QAbstractButton>
 #include <QApplication>

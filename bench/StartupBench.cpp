@@ -1,9 +1,9 @@
 // Start-up to the painted main window, with the full register and with an empty one.
 #include "BenchRegisters.h"
-#include "Clock.h"
 #include "Comparisons.h"
 #include "MainWindowShown.h"
-#include "Unit1.h"
+#include "mainwindow/Unit1.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

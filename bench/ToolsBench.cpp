@@ -1,12 +1,12 @@
 // tolvik-register's export, check and backup of the full register, beside reading and
 // decoding the file, and beside copying it with a sync.
-#include "BackupFolder.h"
 #include "BenchRegisters.h"
 #include "Comparisons.h"
-#include "CsvExport.h"
-#include "RegisterCheck.h"
-#include "RegisterInput.h"
-#include "XlsxExport.h"
+#include "tools/BackupFolder.h"
+#include "tools/CsvExport.h"
+#include "tools/RegisterCheck.h"
+#include "tools/RegisterInput.h"
+#include "tools/XlsxExport.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // made-up tickets (the full table unless told), followed by the summary of each operation
 // beside its floor. On the full table a missed target fails the run, so that it can gate a
 // change.
-#include "Application.h"
 #include "BenchRegisters.h"
 #include "CollectingReporter.h"
 #include "Summary.h"
-#include "TicketColumns.h"
+#include "platform/Application.h"
+#include "register/TicketColumns.h"
 
 #include <QDateTime>
 #include <QThread>

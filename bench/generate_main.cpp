@@ -1,7 +1,7 @@
 // tolvik_generate COUNT FILE: writes a register of COUNT made-up tickets, for trying the
 // program and the benchmarks on a register of any size.
 #include "RegisterGenerator.h"
-#include "TicketColumns.h"
+#include "register/TicketColumns.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // tolvik_holder: starts the program as its own main() does, in the working folder, and quits
 // once the main window is painted, printing how long that took and the peak memory of the
 // process holding the register.
-#include "Application.h"
-#include "Clock.h"
 #include "MainWindowShown.h"
-#include "Unit1.h"
+#include "mainwindow/Unit1.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The digit fields' filter.
-#include "DigitField.h"
+#include "dialogs/DigitField.h"
 
 namespace newticket {
 

@@ -1,7 +1,7 @@
 // The new ticket's checks and row.
-#include "NewTicketEntry.h"
+#include "dialogs/NewTicketEntry.h"
 
-#include "TextFormats.h"
+#include "platform/TextFormats.h"
 
 using namespace tickets;
 

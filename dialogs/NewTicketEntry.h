@@ -1,8 +1,8 @@
 // What the new-ticket dialog takes in, the checks it makes and the ticket row it writes.
 #pragma once
 
-#include "TicketCellValues.h"
-#include "TicketColumns.h"
+#include "register/TicketCellValues.h"
+#include "register/TicketColumns.h"
 
 #include <QString>
 

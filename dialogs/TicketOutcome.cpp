@@ -1,5 +1,5 @@
 // Reading and writing a ticket's repair outcome.
-#include "TicketOutcome.h"
+#include "dialogs/TicketOutcome.h"
 
 namespace tickets {
 

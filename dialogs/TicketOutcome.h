@@ -2,8 +2,8 @@
 // written to one ticket row.
 #pragma once
 
-#include "TicketCellValues.h"
-#include "TicketTable.h"
+#include "register/TicketCellValues.h"
+#include "register/TicketTable.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 // The new-ticket dialog.
-#include "Unit2.h"
+#include "dialogs/Unit2.h"
 
-#include "DialogLook.h"
-#include "DigitField.h"
-#include "Fonts.h"
-#include "MessageBoxes.h"
-#include "PictureButtons.h"
-#include "TextFormats.h"
-#include "Unit5.h"
-#include "WindowPlacement.h"
+#include "dialogs/DigitField.h"
+#include "platform/DialogLook.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TextFormats.h"
+#include "platform/WindowPlacement.h"
+#include "receipts/Unit5.h"
+#include "resources/PictureButtons.h"
 #include "ui_Unit2.h"
 
 #include <QKeyEvent>

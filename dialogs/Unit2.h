@@ -2,9 +2,9 @@
 // the register file and hands over to the print prompt.
 #pragma once
 
-#include "NewTicketEntry.h"
-#include "SaveCommand.h"
-#include "TicketRegister.h"
+#include "dialogs/NewTicketEntry.h"
+#include "register/SaveCommand.h"
+#include "register/TicketRegister.h"
 
 #include <QDialog>
 

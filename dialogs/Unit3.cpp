@@ -1,11 +1,11 @@
 // The edit-ticket dialog.
-#include "Unit3.h"
+#include "dialogs/Unit3.h"
 
-#include "DialogLook.h"
-#include "Fonts.h"
-#include "MessageBoxes.h"
-#include "PictureButtons.h"
-#include "WindowPlacement.h"
+#include "platform/DialogLook.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/WindowPlacement.h"
+#include "resources/PictureButtons.h"
 #include "ui_Unit3.h"
 
 using namespace tickets;

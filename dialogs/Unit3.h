@@ -1,9 +1,9 @@
 // The edit-ticket dialog: records the outcome of a repair for the selected ticket.
 #pragma once
 
-#include "SaveCommand.h"
-#include "TicketOutcome.h"
-#include "TicketRegister.h"
+#include "dialogs/TicketOutcome.h"
+#include "register/SaveCommand.h"
+#include "register/TicketRegister.h"
 
 #include <QDialog>
 

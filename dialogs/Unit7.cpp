@@ -1,10 +1,10 @@
 // The receipt settings dialog.
-#include "Unit7.h"
+#include "dialogs/Unit7.h"
 
-#include "DialogLook.h"
-#include "Fonts.h"
-#include "PictureButtons.h"
-#include "WindowPlacement.h"
+#include "platform/DialogLook.h"
+#include "platform/Fonts.h"
+#include "platform/WindowPlacement.h"
+#include "resources/PictureButtons.h"
 #include "ui_Unit7.h"
 
 namespace {

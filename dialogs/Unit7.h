@@ -1,8 +1,8 @@
 // The receipt settings dialog: the three header lines every receipt carries.
 #pragma once
 
-#include "SaveCommand.h"
-#include "TicketRegister.h"
+#include "register/SaveCommand.h"
+#include "register/TicketRegister.h"
 
 #include <QDialog>
 

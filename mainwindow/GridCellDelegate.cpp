@@ -1,7 +1,7 @@
 // Drawing the grid's cells. The style's own item drawing lays every text out three times (for
 // its size, for eliding it and for drawing it), and the grid repaints a whole page after
 // each search step; one layout, in drawText, is enough for a cell of one line.
-#include "GridCellDelegate.h"
+#include "mainwindow/GridCellDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // Shortcut-override filter for the main window's text controls.
-#include "MenuShortcutsFirst.h"
+#include "mainwindow/MenuShortcutsFirst.h"
 
 #include <QAction>
 #include <QKeyEvent>

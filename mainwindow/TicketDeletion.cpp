@@ -1,5 +1,5 @@
 // Closing the gap a deleted ticket leaves in the table.
-#include "TicketDeletion.h"
+#include "mainwindow/TicketDeletion.h"
 
 namespace ticketdeletion {
 

@@ -1,7 +1,7 @@
 // Removing one ticket from the table: the row is emptied and the later tickets move up.
 #pragma once
 
-#include "TicketRegister.h"
+#include "register/TicketRegister.h"
 
 namespace ticketdeletion {
 

@@ -1,7 +1,7 @@
 // Grid behaviour the counter staff are used to: rows picked by mouse or keyboard.
-#include "TicketGrid.h"
+#include "mainwindow/TicketGrid.h"
 
-#include "GridCellDelegate.h"
+#include "mainwindow/GridCellDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

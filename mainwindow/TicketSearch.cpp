@@ -1,6 +1,6 @@
 // Ticket search over the table's cells. A full table is scanned on every keystroke in the
 // search field, so the scans read cells as views and copy nothing.
-#include "TicketSearch.h"
+#include "mainwindow/TicketSearch.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // the prefix and whole-name matches, and the rows each search walks over.
 #pragma once
 
-#include "TicketTable.h"
+#include "register/TicketTable.h"
 
 #include <QStringView>
 

@@ -2,9 +2,9 @@
 // the clock and the main menu. It owns the register and its file.
 #pragma once
 
-#include "RegisterFile.h"
-#include "SaveCommand.h"
-#include "TicketRegister.h"
+#include "register/RegisterFile.h"
+#include "register/SaveCommand.h"
+#include "register/TicketRegister.h"
 
 #include <QMainWindow>
 

@@ -1,9 +1,9 @@
 // The About box: the program's name, picture and version.
-#include "Unit6.h"
+#include "mainwindow/Unit6.h"
 
-#include "Fonts.h"
-#include "Pictures.h"
-#include "WindowPlacement.h"
+#include "platform/Fonts.h"
+#include "platform/WindowPlacement.h"
+#include "resources/Pictures.h"
 #include "ui_Unit6.h"
 
 TAboutBox::TAboutBox(QWidget *parent)

@@ -1,9 +1,9 @@
 // Tolvik: the register of repair tickets of a phone repair shop.
-#include "Application.h"
-#include "Clock.h"
-#include "MessageBoxes.h"
-#include "RegisterLock.h"
-#include "Unit1.h"
+#include "mainwindow/Unit1.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "register/RegisterLock.h"
 
 int main(int argc, char **argv)
 {

@@ -1,8 +1,8 @@
 // Application start-up settings and the last-resort error box.
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "IntegerText.h"
-#include "MessageBoxes.h"
+#include "platform/IntegerText.h"
+#include "platform/MessageBoxes.h"
 
 namespace platform {
 

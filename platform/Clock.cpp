@@ -1,5 +1,5 @@
 // The computer's clock.
-#include "Clock.h"
+#include "platform/Clock.h"
 
 namespace platform {
 namespace {

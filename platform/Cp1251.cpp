@@ -1,5 +1,5 @@
 // Table-driven code page 1251, so that the program does not depend on ICU being built into Qt.
-#include "Cp1251.h"
+#include "platform/Cp1251.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The shared behaviour of the windows' controls.
-#include "DialogLook.h"
+#include "platform/DialogLook.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -1,5 +1,5 @@
 // Pixel-height fonts.
-#include "Fonts.h"
+#include "platform/Fonts.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 // Reading whole numbers from texts typed by the user.
-#include "IntegerText.h"
+#include "platform/IntegerText.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Message boxes with the captions, icons and buttons the program's users know.
-#include "MessageBoxes.h"
+#include "platform/MessageBoxes.h"
 
-#include "Cp1251.h"
+#include "platform/Cp1251.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,5 +1,5 @@
 // Date, time and number texts.
-#include "TextFormats.h"
+#include "platform/TextFormats.h"
 
 #include <QLocale>
 

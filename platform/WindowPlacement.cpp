@@ -1,5 +1,5 @@
 // Placing top-level windows by their frame.
-#include "WindowPlacement.h"
+#include "platform/WindowPlacement.h"
 
 #include <QEvent>
 #include <QScreen>

@@ -1,7 +1,7 @@
 // The kit scan.
-#include "KitScan.h"
+#include "receipts/KitScan.h"
 
-#include "TicketCellValues.h"
+#include "register/TicketCellValues.h"
 
 using namespace tickets;
 

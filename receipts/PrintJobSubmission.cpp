@@ -1,5 +1,5 @@
 // Submitting print jobs through CUPS and checking what the scheduler answered.
-#include "PrintJobSubmission.h"
+#include "receipts/PrintJobSubmission.h"
 
 #include <QPageSize>
 #include <QPrintEngine>

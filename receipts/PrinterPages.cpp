@@ -1,7 +1,7 @@
 // Drawing the receipt's runs on printer pages.
-#include "PrinterPages.h"
+#include "receipts/PrinterPages.h"
 
-#include "PrintJobSubmission.h"
+#include "receipts/PrintJobSubmission.h"
 
 #include <QFontMetrics>
 #include <QPdfWriter>

@@ -2,7 +2,7 @@
 // the program submits the job itself, on a PDF document laid out as that printer's pages.
 #pragma once
 
-#include "ChannelSurface.h"
+#include "receipts/ChannelSurface.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The printer text channel's layout rules.
-#include "PrinterTextChannel.h"
+#include "receipts/PrinterTextChannel.h"
 
-#include "ChannelSurface.h"
+#include "receipts/ChannelSurface.h"
 
 namespace receipts {
 namespace {

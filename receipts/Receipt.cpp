@@ -1,10 +1,10 @@
 // The receipt's lines, fonts and indents.
-#include "Receipt.h"
+#include "receipts/Receipt.h"
 
-#include "MessageBoxes.h"
-#include "PrinterTextChannel.h"
-#include "ReceiptPrintDialog.h"
-#include "TicketCellValues.h"
+#include "platform/MessageBoxes.h"
+#include "receipts/PrinterTextChannel.h"
+#include "receipts/ReceiptPrintDialog.h"
+#include "register/TicketCellValues.h"
 
 using namespace tickets;
 

@@ -2,9 +2,9 @@
 // printing it on the printer the user picks.
 #pragma once
 
-#include "KitScan.h"
-#include "ReceiptFonts.h"
-#include "TicketRegister.h"
+#include "receipts/KitScan.h"
+#include "receipts/ReceiptFonts.h"
+#include "register/TicketRegister.h"
 
 #include <QString>
 

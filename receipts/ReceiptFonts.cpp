@@ -1,7 +1,7 @@
 // The receipt fonts as designed.
-#include "ReceiptFonts.h"
+#include "receipts/ReceiptFonts.h"
 
-#include "Fonts.h"
+#include "platform/Fonts.h"
 
 namespace receipts {
 namespace {

@@ -2,7 +2,7 @@
 // surface to print on. The program runs the system print dialog; tests answer it themselves.
 #pragma once
 
-#include "ChannelSurface.h"
+#include "receipts/ChannelSurface.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Running the system print dialog for a receipt.
-#include "SystemPrintDialog.h"
+#include "receipts/SystemPrintDialog.h"
 
-#include "PrinterPages.h"
+#include "receipts/PrinterPages.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

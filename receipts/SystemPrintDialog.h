@@ -1,7 +1,7 @@
 // The system print dialog over the current printer, which both receipt entry points share.
 #pragma once
 
-#include "ReceiptPrintDialog.h"
+#include "receipts/ReceiptPrintDialog.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
 // The print prompt.
-#include "Unit5.h"
+#include "receipts/Unit5.h"
 
-#include "DialogLook.h"
-#include "Fonts.h"
-#include "KitScan.h"
-#include "PictureButtons.h"
-#include "Pictures.h"
-#include "Receipt.h"
-#include "TicketCellValues.h"
-#include "WindowPlacement.h"
+#include "platform/DialogLook.h"
+#include "platform/Fonts.h"
+#include "platform/WindowPlacement.h"
+#include "receipts/KitScan.h"
+#include "receipts/Receipt.h"
+#include "register/TicketCellValues.h"
+#include "resources/PictureButtons.h"
+#include "resources/Pictures.h"
 #include "ui_Unit5.h"
 
 #include <QShowEvent>

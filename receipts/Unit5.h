@@ -1,8 +1,8 @@
 // The print prompt shown after a new ticket: print its receipt, or mark it as not printed.
 #pragma once
 
-#include "ReceiptFonts.h"
-#include "TicketRegister.h"
+#include "receipts/ReceiptFonts.h"
+#include "register/TicketRegister.h"
 
 #include <QDialog>
 

@@ -1,5 +1,5 @@
 // Encoding the ticket rows as register records.
-#include "RegisterEncoder.h"
+#include "register/RegisterEncoder.h"
 
 #include <cstring>
 

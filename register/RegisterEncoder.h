@@ -2,9 +2,9 @@
 // record, in pieces of any size.
 #pragma once
 
-#include "ProgramVariables.h"
-#include "TicketRecord.h"
-#include "TicketTable.h"
+#include "register/ProgramVariables.h"
+#include "register/TicketRecord.h"
+#include "register/TicketTable.h"
 
 #include <QByteArray>
 

@@ -1,12 +1,12 @@
 // Reading and writing the register file where base.dat really is, through the descriptor
 // of its folder, never through a path made from the folder's name.
-#include "RegisterFile.h"
+#include "register/RegisterFile.h"
 
-#include "FileDescriptor.h"
-#include "RegisterEncoder.h"
-#include "RegisterPlace.h"
-#include "RegisterReader.h"
-#include "RegisterWrites.h"
+#include "register/FileDescriptor.h"
+#include "register/RecordReader.h"
+#include "register/RegisterEncoder.h"
+#include "register/RegisterPlace.h"
+#include "register/RegisterWrites.h"
 
 #include <QFile>
 

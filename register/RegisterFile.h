@@ -1,8 +1,8 @@
 // The register file base.dat: the ticket table and some program variables on disk.
 #pragma once
 
-#include "ProgramVariables.h"
-#include "TicketTable.h"
+#include "register/ProgramVariables.h"
+#include "register/TicketTable.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
 // Reading and writing the register file on Windows: an atomic, flushed replace on every save
 // through Qt's file classes. Links, owners and extended attributes are the POSIX build's
 // concern; the rules for refusing saves are the same.
-#include "RegisterFile.h"
+#include "register/RegisterFile.h"
 
-#include "RegisterEncoder.h"
-#include "RegisterReader.h"
-#include "TicketRecord.h"
+#include "register/RecordReader.h"
+#include "register/RegisterEncoder.h"
+#include "register/TicketRecord.h"
 
 #include <QFile>
 #include <QFileInfo>

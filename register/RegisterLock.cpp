@@ -1,6 +1,6 @@
 // The folder lock: flock on a descriptor of the folder, dropped by the kernel with the
 // descriptor.
-#include "RegisterLock.h"
+#include "register/RegisterLock.h"
 
 #include <cerrno>
 

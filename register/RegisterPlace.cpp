@@ -1,5 +1,5 @@
 // Following base.dat to the file it names, one link at a time, through folder descriptors.
-#include "RegisterPlace.h"
+#include "register/RegisterPlace.h"
 
 #include <cerrno>
 

@@ -2,7 +2,7 @@
 // once every link on the way is followed; and whether a register can be there.
 #pragma once
 
-#include "FileDescriptor.h"
+#include "register/FileDescriptor.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 // Replacing the register by rename with everything about the file kept, and rewriting it in
 // place where that cannot be done.
-#include "RegisterWrites.h"
+#include "register/RegisterWrites.h"
 
 #include <QList>
 

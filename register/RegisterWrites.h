@@ -3,8 +3,8 @@
 // file as the old one to its owner, group, mode, links and extended attributes.
 #pragma once
 
-#include "RegisterEncoder.h"
-#include "RegisterPlace.h"
+#include "register/RegisterEncoder.h"
+#include "register/RegisterPlace.h"
 
 #include <QByteArray>
 

@@ -1,5 +1,5 @@
 // The maker and fault lists.
-#include "TicketCellValues.h"
+#include "register/TicketCellValues.h"
 
 namespace tickets {
 

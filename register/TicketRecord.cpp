@@ -1,7 +1,7 @@
 // Encoding and decoding of register file records.
-#include "TicketRecord.h"
+#include "register/TicketRecord.h"
 
-#include "Cp1251.h"
+#include "platform/Cp1251.h"
 
 #include <QtEndian>
 

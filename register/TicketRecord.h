@@ -2,7 +2,7 @@
 // lines and the ticket counter.
 #pragma once
 
-#include "TicketTable.h"
+#include "register/TicketTable.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,8 +1,8 @@
 // The ticket table and the program variables together: what every window works on.
 #pragma once
 
-#include "ProgramVariables.h"
-#include "TicketTable.h"
+#include "register/ProgramVariables.h"
+#include "register/TicketTable.h"
 
 namespace tickets {
 

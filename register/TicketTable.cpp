@@ -1,5 +1,5 @@
 // Ticket table storage and its model interface for the grid.
-#include "TicketTable.h"
+#include "register/TicketTable.h"
 
 #include <algorithm>
 

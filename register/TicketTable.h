@@ -1,7 +1,7 @@
 // The ticket table: 15 text columns, row 0 the headers, tickets from row 1 on.
 #pragma once
 
-#include "TicketColumns.h"
+#include "register/TicketColumns.h"
 
 #include <QAbstractTableModel>
 #include <QString>

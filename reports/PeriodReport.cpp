@@ -1,8 +1,8 @@
 // Counting and summing the tickets handed back in a period.
-#include "PeriodReport.h"
+#include "reports/PeriodReport.h"
 
-#include "IntegerText.h"
-#include "TextFormats.h"
+#include "platform/IntegerText.h"
+#include "platform/TextFormats.h"
 
 namespace reports {
 namespace {

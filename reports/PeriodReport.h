@@ -2,7 +2,7 @@
 // they cost the shop and brought in.
 #pragma once
 
-#include "TicketTable.h"
+#include "register/TicketTable.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 // The period report dialog.
-#include "Unit4.h"
+#include "reports/Unit4.h"
 
-#include "Application.h"
-#include "DialogLook.h"
-#include "Fonts.h"
-#include "IntegerText.h"
-#include "PeriodReport.h"
-#include "WindowPlacement.h"
+#include "platform/Application.h"
+#include "platform/DialogLook.h"
+#include "platform/Fonts.h"
+#include "platform/IntegerText.h"
+#include "platform/WindowPlacement.h"
+#include "reports/PeriodReport.h"
 #include "ui_Unit4.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The period report dialog: the tickets handed back on a day, in a month or in a year.
 #pragma once
 
-#include "TicketRegister.h"
+#include "register/TicketRegister.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 // Setting up the OK and Cancel picture buttons.
-#include "PictureButtons.h"
+#include "resources/PictureButtons.h"
 
-#include "Fonts.h"
-#include "Pictures.h"
+#include "platform/Fonts.h"
+#include "resources/Pictures.h"
 
 #include <QPushButton>
 

@@ -1,5 +1,5 @@
 // Loading the compiled-in pictures.
-#include "Pictures.h"
+#include "resources/Pictures.h"
 
 namespace pictures {
 

@@ -1,8 +1,8 @@
 // Copies written through PendingFile, compared with the newest before writing.
-#include "BackupFolder.h"
+#include "tools/BackupFolder.h"
 
-#include "PendingFile.h"
-#include "ToolText.h"
+#include "tools/PendingFile.h"
+#include "tools/ToolText.h"
 
 #include <QDir>
 #include <QFile>

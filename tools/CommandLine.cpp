@@ -1,14 +1,14 @@
 // Parsing the command line and running one command.
-#include "CommandLine.h"
+#include "tools/CommandLine.h"
 
-#include "BackupFolder.h"
-#include "CsvExport.h"
-#include "PendingFile.h"
-#include "RegisterCheck.h"
-#include "RegisterInput.h"
-#include "RegisterRestore.h"
-#include "ToolText.h"
-#include "XlsxExport.h"
+#include "tools/BackupFolder.h"
+#include "tools/CsvExport.h"
+#include "tools/PendingFile.h"
+#include "tools/RegisterCheck.h"
+#include "tools/RegisterInput.h"
+#include "tools/RegisterRestore.h"
+#include "tools/ToolText.h"
+#include "tools/XlsxExport.h"
 
 #include <QFile>
 #include <QFileInfo>

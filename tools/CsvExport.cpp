@@ -1,8 +1,8 @@
 // Writing CSV straight into one buffer: the full register is 65534 lines.
-#include "CsvExport.h"
+#include "tools/CsvExport.h"
 
-#include "Cp1251.h"
-#include "RegisterInput.h"
+#include "platform/Cp1251.h"
+#include "tools/RegisterInput.h"
 
 #include <cstring>
 

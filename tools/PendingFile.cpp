@@ -1,5 +1,5 @@
 // Unnamed (O_TMPFILE) or hidden temporary files linked or renamed into place after a sync.
-#include "PendingFile.h"
+#include "tools/PendingFile.h"
 
 #include <QFile>
 #include <QFileInfo>

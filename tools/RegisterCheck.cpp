@@ -1,9 +1,9 @@
 // The checks run over the file's records, with the program's own record decoder.
-#include "RegisterCheck.h"
+#include "tools/RegisterCheck.h"
 
-#include "IntegerText.h"
-#include "RegisterInput.h"
-#include "TicketRecord.h"
+#include "platform/IntegerText.h"
+#include "register/TicketRecord.h"
+#include "tools/RegisterInput.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 // Whole-file reads that leave the file, and its folder, as they were.
-#include "RegisterInput.h"
+#include "tools/RegisterInput.h"
 
-#include "ToolText.h"
+#include "tools/ToolText.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // the program takes them.
 #pragma once
 
-#include "TicketRecord.h"
+#include "register/TicketRecord.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,13 +1,13 @@
 // Restore: read and check the copy, take the folder lock, prepare the new register, store
 // the old one, then rename the new one into place.
-#include "RegisterRestore.h"
+#include "tools/RegisterRestore.h"
 
-#include "BackupFolder.h"
-#include "PendingFile.h"
-#include "RegisterCheck.h"
-#include "RegisterInput.h"
-#include "RegisterLock.h"
-#include "ToolText.h"
+#include "register/RegisterLock.h"
+#include "tools/BackupFolder.h"
+#include "tools/PendingFile.h"
+#include "tools/RegisterCheck.h"
+#include "tools/RegisterInput.h"
+#include "tools/ToolText.h"
 
 #include <QFile>
 #include <QFileInfo>

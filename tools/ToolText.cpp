@@ -1,5 +1,5 @@
 // Russian wording of the file errors the commands can meet.
-#include "ToolText.h"
+#include "tools/ToolText.h"
 
 #include <cerrno>
 

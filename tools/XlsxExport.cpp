@@ -1,9 +1,9 @@
 // The workbook through libxlsxwriter: written in a private temporary folder, then put in
 // place as a whole.
-#include "XlsxExport.h"
+#include "tools/XlsxExport.h"
 
-#include "PendingFile.h"
-#include "ToolText.h"
+#include "tools/PendingFile.h"
+#include "tools/ToolText.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // number cells, and a second sheet with the receipt header lines.
 #pragma once
 
-#include "RegisterInput.h"
+#include "tools/RegisterInput.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
 // tolvik-register: the register's tickets out to a spreadsheet, its check, its backup copies
 // and their restore, from the command line and without a display.
-#include "CommandLine.h"
+#include "tools/CommandLine.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
 // The made-up registers: real register files that read back as made, shaped like a shop's.
-#include "IntegerText.h"
-#include "RegisterFile.h"
 #include "RegisterGenerator.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "platform/IntegerText.h"
+#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 #include "RecordingSaver.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketOutcome.h"
-#include "Unit3.h"
+#include "dialogs/TicketOutcome.h"
+#include "dialogs/Unit3.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

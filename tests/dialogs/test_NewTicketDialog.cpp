@@ -3,10 +3,10 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 
-#include "NewTicketEntry.h"
-#include "RegisterFile.h"
-#include "Unit2.h"
-#include "Unit5.h"
+#include "dialogs/NewTicketEntry.h"
+#include "dialogs/Unit2.h"
+#include "receipts/Unit5.h"
+#include "register/RegisterFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

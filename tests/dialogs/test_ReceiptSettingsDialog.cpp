@@ -2,7 +2,7 @@
 #include "RecordingSaver.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "Unit7.h"
+#include "dialogs/Unit7.h"
 
 #include <QLineEdit>
 #include <QPushButton>

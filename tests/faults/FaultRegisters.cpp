@@ -1,7 +1,7 @@
 // Registers of known contents for the fault tests and their driver.
 #include "FaultRegisters.h"
 
-#include "TicketRecord.h"
+#include "register/TicketRecord.h"
 
 namespace faults {
 namespace {

@@ -2,7 +2,7 @@
 // register follows from its number of tickets, so a file can be told apart from a torn one.
 #pragma once
 
-#include "TicketRegister.h"
+#include "register/TicketRegister.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,9 +2,9 @@
 // every input it makes and by the ordinary tests on every input of the corpus.
 #pragma once
 
-#include "RegisterReader.h"
-#include "TicketRecord.h"
-#include "TicketRegister.h"
+#include "register/RecordReader.h"
+#include "register/TicketRecord.h"
+#include "register/TicketRegister.h"
 
 #include <QString>
 

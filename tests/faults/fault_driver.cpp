@@ -3,7 +3,7 @@
 // user would see. The tests run it under strace, resource limits and kills, as another user
 // and in mount namespaces of their own.
 #include "FaultRegisters.h"
-#include "RegisterFile.h"
+#include "register/RegisterFile.h"
 
 #include <QString>
 

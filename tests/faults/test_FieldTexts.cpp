@@ -1,11 +1,11 @@
 // Texts the register file cannot hold as they are: characters outside code page 1251 in
 // every field, and texts far longer than a field.
-#include "Cp1251.h"
 #include "FaultRegisters.h"
-#include "RegisterFile.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "platform/Cp1251.h"
+#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QFileInfo>
 #include <QTest>

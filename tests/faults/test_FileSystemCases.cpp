@@ -6,7 +6,7 @@
 #include "FaultRegisters.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "register/TicketRecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // A register at the room of the table: 65534 tickets open and save as any other register;
 // a file of one record more is not read past the table and is never written over.
 #include "FaultRegisters.h"
-#include "RegisterFile.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QCryptographicHash>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "FaultRegisters.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "register/TicketRecord.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,14 +1,14 @@
 // Register files that this program never writes: cut anywhere, with length bytes past the
 // field, without ticket numbers, with odd counters. The reader stays inside every field and
 // record, and opening the file reads them exactly as the reader over bytes does.
-#include "Cp1251.h"
 #include "FaultRegisters.h"
-#include "RegisterFile.h"
 #include "RegisterInvariants.h"
-#include "RegisterReader.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "platform/Cp1251.h"
+#include "register/RecordReader.h"
+#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QDir>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "FaultHarness.h"
 #include "FaultRegisters.h"
 #include "TestMain.h"
-#include "TicketRecord.h"
+#include "register/TicketRecord.h"
 
 #include <QFile>
 #include <QHash>

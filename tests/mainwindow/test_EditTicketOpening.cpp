@@ -2,7 +2,7 @@
 // register file afterwards.
 #include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TicketRecord.h"
+#include "register/TicketRecord.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 // The grid's cells as drawn: the selected row in the highlight colours, every other row in
 // the button face with the text in the text colour.
 #include "TestMain.h"
-#include "TicketGrid.h"
-#include "TicketTable.h"
+#include "mainwindow/TicketGrid.h"
+#include "register/TicketTable.h"
 
 #include <QImage>
 #include <QMap>

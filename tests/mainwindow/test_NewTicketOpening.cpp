@@ -3,9 +3,9 @@
 #include "MainWindowHarness.h"
 #include "TestMain.h"
 
-#include "Cp1251.h"
-#include "Unit2.h"
-#include "Unit5.h"
+#include "dialogs/Unit2.h"
+#include "platform/Cp1251.h"
+#include "receipts/Unit5.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The menu command "Печать" of the main window, used as the person at the counter uses it.
 #include "../receipts/AnsweringPrintDialog.h"
 #include "MainWindowHarness.h"
-#include "Receipt.h"
 #include "TestMain.h"
-#include "Unit5.h"
+#include "receipts/Receipt.h"
+#include "receipts/Unit5.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The receipt header lines from the menu to the register file and back at the next start.
 #include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "TicketRecord.h"
+#include "register/TicketRecord.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Opening the period report from the main window's menu: the month and year presets.
 #include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "Unit4.h"
+#include "reports/Unit4.h"
 
 #include <QComboBox>
 #include <QTest>

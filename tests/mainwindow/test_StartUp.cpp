@@ -1,12 +1,12 @@
 // Start-up, the clock, the grid's picked row, the menu's file commands, About and leaving.
 #include "MainWindowHarness.h"
 #include "TestMain.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit7.h"
+#include "dialogs/Unit2.h"
+#include "dialogs/Unit3.h"
+#include "dialogs/Unit7.h"
+#include "mainwindow/Unit6.h"
+#include "receipts/Unit5.h"
+#include "reports/Unit4.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The search bar's matching and scans, and the table work of a deletion, without a window.
 #include "TestMain.h"
-#include "TicketDeletion.h"
-#include "TicketSearch.h"
+#include "mainwindow/TicketDeletion.h"
+#include "mainwindow/TicketSearch.h"
 
 #include <QElapsedTimer>
 #include <QTest>

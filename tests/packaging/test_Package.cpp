@@ -1,9 +1,9 @@
 // The .deb as a shop's computer gets it: unpacked with dpkg -x into a fresh folder, its files
 // in their places and nothing else, its menu entry, AppStream data and manual pages valid,
 // and the installed program started as the menu starts it, until its main window shows.
-#include "RegisterFile.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "register/RegisterFile.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

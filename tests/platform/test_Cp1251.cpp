@@ -1,6 +1,6 @@
 // The code page 1251 table.
-#include "Cp1251.h"
 #include "TestMain.h"
+#include "platform/Cp1251.h"
 
 #include <QStringDecoder>
 #include <QTest>

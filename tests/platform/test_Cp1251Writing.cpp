@@ -1,6 +1,6 @@
 // Writing texts as code page 1251 bytes into a buffer of limited room.
-#include "Cp1251.h"
 #include "TestMain.h"
+#include "platform/Cp1251.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Whole-number reading of typed texts.
-#include "IntegerText.h"
 #include "TestMain.h"
+#include "platform/IntegerText.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The plain, confirmation and error boxes as the user sees them.
-#include "MessageBoxes.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "platform/MessageBoxes.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Date and number texts.
 #include "LocaleUnderTest.h"
 #include "TestMain.h"
-#include "TextFormats.h"
+#include "platform/TextFormats.h"
 
 #include <QLocale>
 #include <QTest>

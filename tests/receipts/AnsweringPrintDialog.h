@@ -3,7 +3,7 @@
 #pragma once
 
 #include "FixedMetricSurface.h"
-#include "ReceiptPrintDialog.h"
+#include "receipts/ReceiptPrintDialog.h"
 
 #include <memory>
 #include <vector>

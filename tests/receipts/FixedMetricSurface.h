@@ -2,7 +2,7 @@
 // printer text channel and of the receipt.
 #pragma once
 
-#include "ChannelSurface.h"
+#include "receipts/ChannelSurface.h"
 
 #include <QFont>
 #include <QList>

@@ -1,12 +1,12 @@
 // The whole way of a receipt from the print prompt through a real CUPS queue to a PDF file,
 // whose text is read back with pdftotext.
 #include "CupsSandbox.h"
-#include "PrintJobSubmission.h"
-#include "Receipt.h"
-#include "SystemPrintDialog.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "Unit5.h"
+#include "receipts/PrintJobSubmission.h"
+#include "receipts/Receipt.h"
+#include "receipts/SystemPrintDialog.h"
+#include "receipts/Unit5.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The print prompt shown after a new ticket, used as the person at the counter uses it.
 #include "AnsweringPrintDialog.h"
-#include "Receipt.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "Unit5.h"
+#include "receipts/Receipt.h"
+#include "receipts/Unit5.h"
 
 #include <QApplication>
 #include <QFile>

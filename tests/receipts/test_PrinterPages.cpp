@@ -1,7 +1,7 @@
 // The receipt fonts on printers of different resolutions.
-#include "PrinterPages.h"
-#include "ReceiptFonts.h"
 #include "TestMain.h"
+#include "receipts/PrinterPages.h"
+#include "receipts/ReceiptFonts.h"
 
 #include <QTest>
 

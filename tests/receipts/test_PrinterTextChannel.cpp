@@ -1,7 +1,7 @@
 // The printer text channel's layout rules on a surface with fixed metrics.
 #include "FixedMetricSurface.h"
-#include "PrinterTextChannel.h"
 #include "TestMain.h"
+#include "receipts/PrinterTextChannel.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // that printing leaves on the ticket.
 #include "AnsweringPrintDialog.h"
 #include "FixedMetricSurface.h"
-#include "PrinterTextChannel.h"
-#include "Receipt.h"
 #include "TestMain.h"
+#include "receipts/PrinterTextChannel.h"
+#include "receipts/Receipt.h"
 
 #include <QTest>
 

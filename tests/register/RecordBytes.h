@@ -2,7 +2,7 @@
 // program's own encoder, so that tests compare the program against the layout itself.
 #pragma once
 
-#include "Cp1251.h"
+#include "platform/Cp1251.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // The register file against byte fixtures: layout, cuts, appending, and every failure path.
 #include "RecordBytes.h"
-#include "RegisterFile.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The mode bits of base.dat after a save: a new register as any new file, an existing one
 // as it was.
-#include "RegisterFile.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QFileInfo>
 #include <QProcess>

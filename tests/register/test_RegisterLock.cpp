@@ -1,8 +1,8 @@
 // The folder lock: one holder per folder, released with its holder, also when the holding
 // process is killed.
-#include "RegisterLock.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "register/RegisterLock.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // A save writes, for every ticket row, exactly the record that encodes the row with the
 // header lines and the counter.
-#include "RegisterFile.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketRecord.h"
+#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QTest>
 

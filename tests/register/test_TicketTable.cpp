@@ -1,6 +1,6 @@
 // The ticket table as storage and as the grid's model.
 #include "TestMain.h"
-#include "TicketTable.h"
+#include "register/TicketTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

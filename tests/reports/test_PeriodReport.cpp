@@ -1,8 +1,8 @@
 // The period computation over small ticket tables.
-#include "IntegerText.h"
 #include "LocaleUnderTest.h"
-#include "PeriodReport.h"
 #include "TestMain.h"
+#include "platform/IntegerText.h"
+#include "reports/PeriodReport.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "LocaleUnderTest.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "Unit4.h"
+#include "reports/Unit4.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // A clock that tells the time a test sets.
 #pragma once
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 namespace testsupport {
 

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "FixedClock.h"
-#include "RegisterFile.h"
 #include "TestSupport.h"
-#include "TicketGrid.h"
-#include "Unit1.h"
+#include "mainwindow/TicketGrid.h"
+#include "mainwindow/Unit1.h"
+#include "register/RegisterFile.h"
 
 #include <QApplication>
 #include <QTest>

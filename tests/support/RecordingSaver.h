@@ -3,8 +3,8 @@
 // register/, which only the tests above it link.
 #pragma once
 
-#include "SaveCommand.h"
-#include "TicketRegister.h"
+#include "register/SaveCommand.h"
+#include "register/TicketRegister.h"
 
 #include <QList>
 #include <QStringList>

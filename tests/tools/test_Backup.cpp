@@ -1,9 +1,9 @@
 // Backup copies: byte for byte, no new copy for unchanged bytes, rotation at --keep that
 // touches no other file, and no half copy under a final name after a kill.
-#include "BackupFolder.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "tools/BackupFolder.h"
 
 #include <QDir>
 #include <QFile>

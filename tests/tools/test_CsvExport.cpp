@@ -1,9 +1,9 @@
 // The CSV export byte for byte: quoting, Cyrillic, empty cells, long fields, and which
 // records become lines; and the command's output file, replaced only when complete.
-#include "CsvExport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "tools/CsvExport.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The check of a register: what the program would skip, cut or refuse, record by record,
 // its exit statuses, and that it writes nothing.
-#include "RegisterCheck.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "tools/RegisterCheck.h"
 
 #include <QFile>
 #include <QFileInfo>

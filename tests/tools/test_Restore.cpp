@@ -1,11 +1,11 @@
 // Restoring a backup copy: the register replaced whole with its owner and mode, the old one
 // kept as a copy first; refused while the program holds the folder, and for a damaged copy.
-#include "BackupFolder.h"
-#include "RegisterLock.h"
-#include "RegisterRestore.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "register/RegisterLock.h"
+#include "tools/BackupFolder.h"
+#include "tools/RegisterRestore.h"
 
 #include <QDir>
 #include <QFile>

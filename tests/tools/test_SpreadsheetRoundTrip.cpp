@@ -3,9 +3,9 @@
 #include "LibreOffice.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketColumns.h"
 #include "ToolFixtures.h"
-#include "XlsxExport.h"
+#include "register/TicketColumns.h"
+#include "tools/XlsxExport.h"
 
 #include <QTest>
 

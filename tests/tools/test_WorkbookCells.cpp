@@ -1,7 +1,7 @@
 // Which texts become date and number cells in the workbook: only those that the cell shows
 // as the very same text.
 #include "TestMain.h"
-#include "XlsxExport.h"
+#include "tools/XlsxExport.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // The workbook's layout as written into the file: the header row frozen, every column wide
 // enough for its longest text. Read from the sheet's XML inside the .xlsx with unzip(1).
-#include "RegisterInput.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "TicketColumns.h"
-#include "XlsxExport.h"
+#include "register/TicketColumns.h"
+#include "tools/RegisterInput.h"
+#include "tools/XlsxExport.h"
 
 #include <QMap>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The long-text register of the window tests.
 #include "LongTexts.h"
 
-#include "TicketColumns.h"
+#include "register/TicketColumns.h"
 
 namespace windowtests {
 

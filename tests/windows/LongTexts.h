@@ -1,8 +1,8 @@
 // A register of 30 tickets with long Russian texts, as a shop's register looks after a while.
 #pragma once
 
-#include "ProgramVariables.h"
-#include "TicketTable.h"
+#include "register/ProgramVariables.h"
+#include "register/TicketTable.h"
 
 #include <QList>
 

@@ -2,8 +2,8 @@
 // cuts them, neither when they are pasted nor when a dialog shows a long text and writes it back.
 #include "ProgramUnderTest.h"
 #include "TestMain.h"
-#include "TicketColumns.h"
-#include "Unit1.h"
+#include "mainwindow/Unit1.h"
+#include "register/TicketColumns.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // Appending the records of a register file to the ticket table.
-#include "RegisterReader.h"
+#include "register/RecordReader.h"
 
 namespace tickets {
 

@@ -1,9 +1,9 @@
 // Reading register records from bytes in memory: what opening the file makes of its contents.
 #pragma once
 
-#include "ProgramVariables.h"
-#include "TicketRecord.h"
-#include "TicketTable.h"
+#include "register/ProgramVariables.h"
+#include "register/TicketRecord.h"
+#include "register/TicketTable.h"
 
 #include <cstddef>
 #include <cstdint>

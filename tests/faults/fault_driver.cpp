@@ -62,6 +62,9 @@ private:
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> size(fewest, most);
     int cut = most + 1; // the row whose empty ticket number ends the save's walk
+    // Tells the test that the saves begin: its kills are timed from here.
+    std::fputs("saving\n", stdout);
+    std::fflush(stdout);
     for (;;) {
         const int tickets = size(random);
         reg.table.setCell(tickets::colTicketNo, cut,

@@ -86,8 +86,9 @@ private slots:
     {
         QFETCH(bool, inPlace);
         Scene scene;
-        // The kills fall from the driver's start to two full runs of a start and a save, so
-        // that most land in a save whatever the speed of the build and of the disk.
+        // The kills fall within two runs of a start and a save after the driver says its
+        // saves begin, so that they land in a save whatever the speed of the build, of the
+        // disk and of the other tests running beside this one.
         QVERIFY(scene.writeRegister(registerBytes(kMost)));
         QElapsedTimer timer;
         timer.start();
@@ -106,6 +107,7 @@ private slots:
                          {QStringLiteral("save-forever"), QString::number(kFewest),
                           QString::number(kMost), QString::number(kill)});
             QVERIFY(driver.waitForStarted());
+            QVERIFY(driver.waitForReadyRead(30000));
             QThread::usleep(random.bounded(oneRun / 4, 2 * oneRun));
             ::kill(pid_t(driver.processId()), SIGKILL);
             QVERIFY(driver.waitForFinished());

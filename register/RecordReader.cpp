@@ -12,18 +12,15 @@ RecordReader::RecordReader(TicketTable &table, ProgramVariables &vars)
 
 bool RecordReader::append(const std::uint8_t *data, std::size_t size)
 {
-    const std::size_t records = size / kRecordSize;
-    for (std::size_t i = 0; i < records; ++i) {
-        const QByteArrayView bytes(data + i * kRecordSize, kRecordSize);
-        if (!recordHasTicketNo(bytes))
-            continue;
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    return forEachTicketRecord(bytes, [this](QByteArrayView record) {
         if (m_vars.RecordCount < 0 || m_vars.RecordCount >= kMaxTickets)
             return false;
-        m_last = decodeRecord(bytes);
+        m_last = decodeRecord(record);
         m_table.setRowCellsQuietly(m_vars.RecordCount + 1, m_last->cells);
         ++m_vars.RecordCount;
-    }
-    return true;
+        return true;
+    });
 }
 
 void RecordReader::finish(bool wholeFileRead)

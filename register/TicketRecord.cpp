@@ -10,10 +10,9 @@
 namespace tickets {
 namespace {
 
-QString decodeField(const char *field)
+QString decodeField(QByteArrayView record, int field)
 {
-    const int length = qMin(int(static_cast<unsigned char>(field[0])), kMaxFieldText);
-    return platform::fromCp1251(QByteArrayView(field + 1, length));
+    return platform::fromCp1251(fieldBytes(record, field));
 }
 
 } // namespace
@@ -40,10 +39,10 @@ TicketRecord decodeRecord(QByteArrayView bytes)
     const char *src = bytes.data();
     TicketRecord record;
     for (int c = 0; c < kColumnCount; ++c)
-        record.cells[c] = decodeField(src + c * kFieldSize);
-    record.receiptFirm = decodeField(src + kFirmField * kFieldSize);
-    record.receiptMaster = decodeField(src + kMasterField * kFieldSize);
-    record.receiptContacts = decodeField(src + kContactsField * kFieldSize);
+        record.cells[c] = decodeField(bytes, c);
+    record.receiptFirm = decodeField(bytes, kFirmField);
+    record.receiptMaster = decodeField(bytes, kMasterField);
+    record.receiptContacts = decodeField(bytes, kContactsField);
     record.nextTicketNo = qFromLittleEndian<qint32>(src + kCounterOffset);
     return record;
 }

@@ -41,4 +41,27 @@ TicketRecord decodeRecord(QByteArrayView bytes);
 // Only the ticket number of a record, for telling whether it holds a ticket.
 bool recordHasTicketNo(QByteArrayView bytes);
 
+// The text bytes, still in code page 1251, of field number field of a record: the length byte
+// says how many, and a length above 50 reads the field's 50 bytes.
+inline QByteArrayView fieldBytes(QByteArrayView record, int field)
+{
+    const char *start = record.data() + field * kFieldSize;
+    const int length = static_cast<unsigned char>(start[0]);
+    return QByteArrayView(start + 1, length < kMaxFieldText ? length : kMaxFieldText);
+}
+
+// Calls take(record) for each whole record of a register's bytes that holds a ticket, in file
+// order, until take returns false; records without a ticket number are skipped and bytes after
+// the last whole record are not a record. Returns false when take stopped the walk.
+template<typename Take> bool forEachTicketRecord(QByteArrayView bytes, Take take)
+{
+    const qsizetype records = bytes.size() / kRecordSize;
+    for (qsizetype i = 0; i < records; ++i) {
+        const QByteArrayView record(bytes.data() + i * kRecordSize, kRecordSize);
+        if (recordHasTicketNo(record) && !take(record))
+            return false;
+    }
+    return true;
+}
+
 } // namespace tickets

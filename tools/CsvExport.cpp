@@ -104,6 +104,7 @@ QByteArray CsvWriter::exportRegister(const QByteArray &registerBytes)
             writer.addCell(fieldBytes(record, c), utf8);
         }
         writer.m_out.append("\r\n");
+        return true;
     });
     return writer.m_out;
 }

@@ -94,6 +94,7 @@ RegisterContents decodeRegister(const QByteArray &bytes)
     forEachTicketRecord(bytes, [&](QByteArrayView record) {
         contents.tickets.push_back(tickets::decodeRecord(record).cells);
         last = record;
+        return true;
     });
     if (!last.isEmpty()) {
         const tickets::TicketRecord record = tickets::decodeRecord(last);

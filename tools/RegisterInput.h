@@ -50,28 +50,10 @@ struct RegisterContents
 
 RegisterContents decodeRegister(const QByteArray &bytes);
 
-// The text bytes of field number field of a record, as decodeRecord reads them: the length
-// byte says how many, at most 50.
-inline QByteArrayView fieldBytes(QByteArrayView record, int field)
-{
-    const char *start = record.data() + field * tickets::kFieldSize;
-    const int length = static_cast<unsigned char>(start[0]);
-    return QByteArrayView(start + 1, qMin(length, tickets::kMaxFieldText));
-}
-
 // The date of a text in the program's date form DD.MM.YYYY, when it is a real date.
 std::optional<QDate> dateOfText(QStringView text);
 
-// Calls take(record) for each record of the register that the program reads as a ticket.
-template<typename Take> void forEachTicketRecord(const QByteArray &bytes, Take take)
-{
-    const qsizetype records = bytes.size() / tickets::kRecordSize;
-    for (qsizetype i = 0; i < records; ++i) {
-        const QByteArrayView record(bytes.constData() + i * tickets::kRecordSize,
-                                    tickets::kRecordSize);
-        if (tickets::recordHasTicketNo(record))
-            take(record);
-    }
-}
+using tickets::fieldBytes;
+using tickets::forEachTicketRecord;
 
 } // namespace tools

@@ -5,17 +5,23 @@
 #include "platform/MessageBoxes.h"
 #include "register/RegisterLock.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
-    // Held until the program ends: a second copy in this folder would take in tickets under
-    // the same numbers and each save would overwrite the other's.
+    // Held until the program ends: a second copy on this register, by whatever name, would
+    // take in tickets under the same numbers and each save would overwrite the other's.
     const tickets::RegisterLock lock;
     if (lock.state() == tickets::RegisterLock::State::HeldElsewhere) {
         platform::ShowMessage(QString::fromUtf16(tickets::registerInUseMessage()));
         return 1;
     }
+    if (!lock.failure().isEmpty())
+        std::fprintf(stderr, "Tolvik: %s; сохранение базы запрещено\n",
+                     lock.failure().toLocal8Bit().constData());
     TForm1 Form1(platform::Clock::system());
+    Form1.requireRegisterLock(lock);
     Form1.show();
     return app.exec();
 }

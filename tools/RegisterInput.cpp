@@ -23,20 +23,25 @@ FileBytes failure(FileBytes::Status status, QString message)
 
 } // namespace
 
-FileBytes readWholeFile(const QString &path)
+int openToRead(const QString &path, FileBytes *failed)
 {
     // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the type is
     // checked before any read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        return failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
-                       fileMessage(QStringLiteral("Не удалось открыть"), path, error));
+        *failed
+            = failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
+                      fileMessage(QStringLiteral("Не удалось открыть"), path, error));
     }
+    return fd;
+}
+
+FileBytes readOpenFile(int fd, const QString &path)
+{
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool isFolder = S_ISDIR(info.st_mode);
-        ::close(fd);
         return failure(FileBytes::Status::Unreadable,
                        isFolder ? fileMessage(QStringLiteral("Не удалось открыть"), path, EISDIR)
                                 : QStringLiteral("%1 не обычный файл").arg(quoted(path)));
@@ -58,7 +63,6 @@ FileBytes readWholeFile(const QString &path)
             continue;
         if (got < 0) {
             const int error = errno;
-            ::close(fd);
             return failure(FileBytes::Status::Unreadable,
                            fileMessage(QStringLiteral("Не удалось прочитать"), path, error));
         }
@@ -66,9 +70,19 @@ FileBytes readWholeFile(const QString &path)
             break;
         filled += got;
     }
-    ::close(fd);
     result.bytes.resize(filled);
     result.status = FileBytes::Status::Read;
+    return result;
+}
+
+FileBytes readWholeFile(const QString &path)
+{
+    FileBytes result;
+    const int fd = openToRead(path, &result);
+    if (fd < 0)
+        return result;
+    result = readOpenFile(fd, path);
+    ::close(fd);
     return result;
 }
 

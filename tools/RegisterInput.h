@@ -35,6 +35,10 @@ struct FileBytes
 // Reads a regular file whole without writing to it or to anything else. A link is followed.
 // A named pipe or a device is refused rather than read, so that nothing waits forever.
 FileBytes readWholeFile(const QString &path);
+// The two halves of readWholeFile, for a read under a lock of the open file: the open
+// (-1 and *failed when it fails) and the read from the file's position on.
+int openToRead(const QString &path, FileBytes *failed);
+FileBytes readOpenFile(int fd, const QString &path);
 
 // The tickets of a register as the program takes them: every whole record with a ticket
 // number, in file order; bytes after the last whole record are not a record.

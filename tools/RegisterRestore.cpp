@@ -59,10 +59,9 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
             lines);
     }
 
-    // The program holds the lock of the folder it works in, the folder of the link when
-    // the register is a link.
-    const QString folder = QFileInfo(registerPath).path();
-    tickets::RegisterLock lock(QFile::encodeName(folder));
+    // The program's lock, by whatever name it reached the register; held to the end, so
+    // that no program starts on the register while it is being replaced.
+    const tickets::RegisterLock lock(QFile::encodeName(registerPath));
     if (lock.state() == tickets::RegisterLock::State::HeldElsewhere)
         return ended(Status::Refused,
                      QStringLiteral("База %1 открыта в программе Tolvik; закройте программу и "
@@ -70,7 +69,8 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
                          .arg(quoted(registerPath)));
     if (!lock.held())
         return ended(Status::Unreadable,
-                     fileMessage(QStringLiteral("Не удалось открыть папку"), folder, errno));
+                     fileMessage(QStringLiteral("Не удалось заблокировать базу"), registerPath,
+                                 lock.error()));
 
     const QString target = registerTarget(registerPath);
     const FileBytes current = readWholeFile(target);

@@ -196,7 +196,8 @@ private slots:
             << QStringLiteral("Не удалось открыть «copies/none.dat»: нет такого файла или папки");
         QTest::newRow("missing register folder")
             << QStringList {kCopy, QStringLiteral("gone/base.dat")}
-            << QStringLiteral("Не удалось открыть папку «gone»: нет такого файла или папки");
+            << QStringLiteral("Не удалось заблокировать базу «gone/base.dat»: нет такого файла "
+                              "или папки");
         QTest::newRow("no copy named") << QStringList {}
                                        << QStringLiteral("Укажите копию, из которой "
                                                          "восстановить базу");

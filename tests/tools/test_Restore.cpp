@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -60,7 +59,8 @@ private slots:
         QVERIFY2(run.err.isEmpty(), run.err.constData());
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kBackup);
         QCOMPARE(modeOf(QStringLiteral("shop/base.dat")), mode_t(0640));
-        QCOMPARE(namesIn(QStringLiteral("shop")), QStringList {QStringLiteral("base.dat")});
+        QCOMPARE(namesIn(QStringLiteral("shop")),
+                 (QStringList {QStringLiteral(".base.dat.lock"), QStringLiteral("base.dat")}));
 
         // The register as it was is the newest copy now; the restored copy is still there.
         const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
@@ -125,30 +125,35 @@ private slots:
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
     }
 
-    void refusedWhileTheProgramHoldsTheFolder()
+    // The program holds the register's lock by the name it was started with; restore meets
+    // it by any other.
+    void refusedWhileTheProgramHoldsTheRegister_data()
     {
+        QTest::addColumn<QByteArray>("programsName");
+        QTest::newRow("same name") << QByteArray("shop/base.dat");
+        QTest::newRow("link to the folder") << QByteArray("shop-link/base.dat");
+        QTest::newRow("link to the file") << QByteArray("till/base.dat");
+    }
+    void refusedWhileTheProgramHoldsTheRegister()
+    {
+        QFETCH(QByteArray, programsName);
         testsupport::WorkingFolder folder;
         makeShop();
-        // flock(1) holds the lock of the folder as a running program does.
-        QProcess holder;
-        holder.start(QStringLiteral("flock"),
-                     {QStringLiteral("-x"), QStringLiteral("-o"),
-                      folder.file(QStringLiteral("shop")), QStringLiteral("sleep"),
-                      QStringLiteral("60")});
-        if (!holder.waitForStarted())
-            QSKIP("flock(1) is not installed");
-        QTRY_VERIFY(!tickets::RegisterLock(QByteArrayLiteral("shop")).held());
+        QVERIFY(QFile::link(QStringLiteral("shop"), QStringLiteral("shop-link")));
+        QVERIFY(QDir().mkdir(QStringLiteral("till")));
+        QVERIFY(QFile::link(QStringLiteral("../shop/base.dat"), QStringLiteral("till/base.dat")));
+        const tickets::RegisterLock program(programsName);
+        QVERIFY(program.held());
 
         const ToolRun run
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
-        holder.kill();
-        holder.waitForFinished();
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.errText(),
                  QStringLiteral("tolvik-register: База «shop/base.dat» открыта в программе "
                                 "Tolvik; закройте программу и повторите\n"));
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kCurrent);
-        QCOMPARE(namesIn(QStringLiteral("shop")), QStringList {QStringLiteral("base.dat")});
+        QCOMPARE(namesIn(QStringLiteral("shop")),
+                 (QStringList {QStringLiteral(".base.dat.lock"), QStringLiteral("base.dat")}));
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
     }
 

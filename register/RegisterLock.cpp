@@ -183,7 +183,7 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
     FileDescriptor folder(::openat(place.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int folderError = folder.isValid() ? lockFolder(folder.get()) : errno;
     if (folderError != 0) {
-        if (isBusy(folderError)) {
+        if (folder.isValid() && isBusy(folderError)) {
             m_state = State::HeldElsewhere;
             return;
         }

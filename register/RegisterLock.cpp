@@ -155,7 +155,11 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
     const RegisterPlace place = RegisterPlace::find(folderPart, fileName.mid(slash + 1));
     const int placeError = errno;
     const QString shown = QFile::decodeName(fileName);
-    if (place.folder() < 0 || place.found() == RegisterPlace::Found::Unreachable) {
+    // Only where a save may write: nothing is made where a refused link points.
+    const RegisterPlace::Found found = place.found();
+    const bool reached = found == RegisterPlace::Found::File
+        || found == RegisterPlace::Found::Missing || found == RegisterPlace::Found::NotARegister;
+    if (place.folder() < 0 || !reached) {
         m_error = placeError;
         m_failure = QStringLiteral("база «%1» не заблокирована: нет пути к ней: %2")
                         .arg(shown, errorText(placeError));

@@ -1,4 +1,4 @@
-// Restore: read and check the copy, take the folder lock, prepare the new register, store
+// Restore: read and check the copy, take the register's lock, prepare the new register, store
 // the old one, then rename the new one into place.
 #include "tools/RegisterRestore.h"
 

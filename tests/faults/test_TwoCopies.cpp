@@ -109,6 +109,22 @@ void verifyRefused(Copy &second)
     QCOMPARE(second.process().exitCode(), 1);
 }
 
+// A copy of the program and the answerer in `top`, that any user may run: the build folder
+// may be closed to others. Empty paths when it could not be made.
+Program programForAnyone(const QTemporaryDir &top)
+{
+    const Program built;
+    Program copy;
+    const QDir in(top.path());
+    const QString plugin = QStringLiteral("/generic/libtolvik_answerer.so");
+    if (::chmod(QFile::encodeName(top.path()).constData(), 0755) != 0
+        || !in.mkpath(QStringLiteral("plugins/generic"))
+        || !QFile::copy(built.path, in.filePath(QStringLiteral("tolvik")))
+        || !QFile::copy(built.plugins + plugin, in.filePath(QStringLiteral("plugins")) + plugin))
+        return {QString(), QString()};
+    return {in.filePath(QStringLiteral("tolvik")), in.filePath(QStringLiteral("plugins"))};
+}
+
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
@@ -222,19 +238,10 @@ private slots:
         QFETCH(int, mode);
         FAULTS_REQUIRE_ROOT();
         FAULTS_REQUIRE_TOOL("setpriv");
-        // A copy of the program and the answerer that the user may run: the build folder may
-        // be closed to others.
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QDir in(top.path());
-        QVERIFY(in.mkpath(QStringLiteral("plugins/generic")));
-        Program program;
-        const QString plugin = QStringLiteral("/generic/libtolvik_answerer.so");
-        QVERIFY(QFile::copy(program.path, in.filePath(QStringLiteral("tolvik"))));
-        QVERIFY(
-            QFile::copy(program.plugins + plugin, in.filePath(QStringLiteral("plugins")) + plugin));
-        program.path = in.filePath(QStringLiteral("tolvik"));
-        program.plugins = in.filePath(QStringLiteral("plugins"));
+        const Program program = programForAnyone(top);
+        QVERIFY(!program.path.isEmpty());
         const QString shop = in.filePath(QStringLiteral("shop"));
         const QByteArray shopName = QFile::encodeName(shop);
         QVERIFY(in.mkdir(QStringLiteral("shop")));
@@ -262,6 +269,39 @@ private slots:
         QVERIFY2(why.contains(QStringLiteral("Tolvik: база «base.dat» не заблокирована"))
                      && why.contains(QStringLiteral("сохранение базы запрещено")),
                  qPrintable(why));
+    }
+
+    // A register that two users may write: the one who cannot write the other's lock file
+    // still meets that user's lock, whoever starts first.
+    void copyOfAnotherUser_data()
+    {
+        QTest::addColumn<bool>("rootFirst");
+        QTest::newRow("root first") << true;
+        QTest::newRow("ordinary user first") << false;
+    }
+    void copyOfAnotherUser()
+    {
+        QFETCH(bool, rootFirst);
+        FAULTS_REQUIRE_ROOT();
+        FAULTS_REQUIRE_TOOL("setpriv");
+        QTemporaryDir top;
+        const QDir in(top.path());
+        const Program program = programForAnyone(top);
+        QVERIFY(!program.path.isEmpty());
+        const QString shop = in.filePath(QStringLiteral("shop"));
+        QVERIFY(in.mkdir(QStringLiteral("shop")));
+        const QByteArray shopName = QFile::encodeName(shop);
+        QVERIFY(QFile(shop + QStringLiteral("/base.dat")).open(QIODevice::WriteOnly));
+        QVERIFY(::chmod((shopName + "/base.dat").constData(), 0666) == 0);
+        // The lock file that root's copy makes is root's and the others may only read it.
+        QVERIFY(QFile(shop + QStringLiteral("/.base.dat.lock")).open(QIODevice::WriteOnly));
+        QVERIFY(::chmod((shopName + "/.base.dat.lock").constData(), 0644) == 0);
+        QVERIFY(::chmod(shopName.constData(), 0777) == 0);
+
+        Copy one(shop, QString(), program, !rootFirst);
+        QCOMPARE(one.startUp(), QStringList {kMainWindow});
+        Copy other(shop, QString(), program, rootFirst);
+        verifyRefused(other);
     }
 };
 

@@ -22,14 +22,13 @@ bool RegisterEncoder::appendTo(QByteArray &out, int records)
 {
     const int firstRow = m_nextRow;
     for (; m_nextRow - firstRow < records && m_nextRow <= kMaxTickets
-         && !m_table.cellView(colTicketNo, m_nextRow).isEmpty();
+         && !m_table.cellIsEmpty(colTicketNo, m_nextRow);
          ++m_nextRow) {
         const qsizetype at = out.size();
         out.resize(at + kRecordSize);
         char *record = out.data() + at;
         std::memcpy(record, m_recordStart, kRecordSize);
-        for (int c = 0; c < kColumnCount; ++c)
-            encodeField(m_table.cellView(c, m_nextRow), record + c * kFieldSize);
+        m_table.writeRecordFields(m_nextRow, record);
     }
     return m_nextRow > firstRow;
 }
@@ -38,7 +37,7 @@ QByteArray RegisterEncoder::all()
 {
     m_nextRow = 1;
     int rows = 0;
-    while (rows < kMaxTickets && !m_table.cellView(colTicketNo, rows + 1).isEmpty())
+    while (rows < kMaxTickets && !m_table.cellIsEmpty(colTicketNo, rows + 1))
         ++rows;
     QByteArray bytes;
     bytes.reserve(qsizetype(rows) * kRecordSize);

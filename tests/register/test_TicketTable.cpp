@@ -21,6 +21,8 @@ private slots:
     void setCellChangesExactlyOneCell();
     void headerRowIsTheHorizontalHeader();
     void modelContract();
+    void textsAreComparedExactly_data();
+    void textsAreComparedExactly();
     void everyWriteKeepsTheCells();
     void rewrittenRowsGiveTheirRoomBack();
     void recordFieldsAreReadAsTheFileHasThem();
@@ -137,6 +139,72 @@ void TicketTableTest::modelContract()
     table.setCell(colTicketNo, 1, QStringLiteral("1"));
     table.setCell(0, 0, QStringLiteral("№ кв."));
     table.clearRow(1);
+}
+
+void TicketTableTest::textsAreComparedExactly_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("startsWith");
+    QTest::addColumn<bool>("equals");
+
+    const QString longCell = QString(280, u'д') + QStringLiteral("конец");
+    QTest::newRow("a prefix") << "Иванов"
+                              << "Ив" << true << false;
+    QTest::newRow("the whole cell") << "Иванов"
+                                    << "Иванов" << true << true;
+    QTest::newRow("case differs") << "Иванов"
+                                  << "ив" << false << false;
+    QTest::newRow("longer than the cell") << "Ив"
+                                          << "Иванов" << false << false;
+    QTest::newRow("the empty text") << "Иванов"
+                                    << "" << true << false;
+    QTest::newRow("the empty text, an empty cell") << ""
+                                                   << "" << true << true;
+    QTest::newRow("a text the code page lacks, an empty cell") << ""
+                                                               << "😀" << false << false;
+    QTest::newRow("a text with a character the code page lacks") << "Иванов"
+                                                                 << "Ив😀" << false << false;
+    QTest::newRow("the same text with its file form") << "Иванов"
+                                                      << "Ив?" << false << false;
+    QTest::newRow("a cell the code page lacks, by itself") << "Łódź"
+                                                           << "Łódź" << true << true;
+    QTest::newRow("a cell the code page lacks, its prefix") << "Łódź"
+                                                            << "Łó" << true << false;
+    QTest::newRow("a cell the code page lacks, its file form") << "Łódź"
+                                                               << "?ódź" << false << false;
+    QTest::newRow("a question mark, not a character the code page lacks")
+        << "?ódź"
+        << "Łódź" << false << false;
+    QTest::newRow("a question mark itself") << "?ódź"
+                                            << "?ó" << true << false;
+    QTest::newRow("a pair of surrogates") << "Ира 😀"
+                                          << "Ира 😀" << true << true;
+    QTest::newRow("half a pair of surrogates")
+        << "Ира 😀" << QString("Ира ") + QChar(0xD83D) << true << false;
+    QTest::newRow("a long cell") << longCell << longCell.left(270) << true << false;
+    QTest::newRow("a long cell, whole") << longCell << longCell << true << true;
+    QTest::newRow("a long cell, one character off")
+        << longCell << longCell.left(279) + u'ж' << false << false;
+    QTest::newRow("the code page's byte 0x98")
+        << QString(QChar(0x98)) + "a" << QString(QChar(0x98)) << true << false;
+}
+
+// What the search compares: the table's answer on its bytes is the answer on the texts.
+void TicketTableTest::textsAreComparedExactly()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, text);
+    QFETCH(bool, startsWith);
+    QFETCH(bool, equals);
+    TicketTable table;
+    table.setCell(colTicketNo, 1, QStringLiteral("1"));
+    table.setCell(colClientName, 1, cell);
+    QCOMPARE(table.cellStartsWith(1, colClientName, text), startsWith);
+    QCOMPARE(table.cellEquals(1, colClientName, text), equals);
+    // Row 2 holds nothing: only the empty text matches it.
+    QCOMPARE(table.cellStartsWith(2, colClientName, text), text.isEmpty());
+    QCOMPARE(table.cellEquals(2, colClientName, text), text.isEmpty());
 }
 
 namespace {

@@ -182,42 +182,62 @@ void PackedRows::setRowFromRecord(int row, const char *record)
         return;
     makeStored(row);
     dropRow(row);
-    std::array<unsigned char, kColumnCount> lengths;
-    qsizetype total = 0;
-    for (int c = 0; c < kColumnCount; ++c) {
-        const auto length = static_cast<unsigned char>(record[c * kFieldSize]);
-        lengths[c] = length < kMaxFieldText ? length : kMaxFieldText;
-        total += lengths[c];
-    }
-    if (total == 0)
-        return;
-
+    // Room for the longest row is made first, so that every field's text is copied as a whole
+    // field's worth of bytes: a copy of fixed size is a few moves, one of the text's own size a
+    // call. What is copied past a text is overwritten by the next cell or cut off at the end.
     const qsizetype start = m_bytes.size();
-    m_bytes.resize(start + kColumnCount + total);
-    char *dst = m_bytes.data() + start;
+    m_bytes.resize(start + kColumnCount * kFieldSize);
+    char *const begin = m_bytes.data() + start;
+    char *dst = begin;
+    int total = 0;
     for (int c = 0; c < kColumnCount; ++c) {
-        *dst++ = char(lengths[c]);
-        std::memcpy(dst, record + c * kFieldSize + 1, lengths[c]);
-        dst += lengths[c];
+        const char *field = record + c * kFieldSize;
+        const auto stored = static_cast<unsigned char>(field[0]);
+        const int length = stored < kMaxFieldText ? stored : kMaxFieldText;
+        dst[0] = char(length);
+        std::memcpy(dst + 1, field + 1, kMaxFieldText);
+        dst += 1 + length;
+        total += length;
     }
+    if (total == 0) {
+        m_bytes.resize(start);
+        return;
+    }
+    m_bytes.resize(start + (dst - begin));
     m_slots[std::size_t(row) - 1].offset = std::uint32_t(start);
 }
 
 void PackedRows::writeRecordFields(int row, char *record) const
 {
     const Slot *slot = slotOf(0, row);
-    if (!slot)
+    if (!slot) {
+        std::memset(record, 0, kColumnCount * kFieldSize);
         return;
+    }
+    const auto *const end
+        = reinterpret_cast<const unsigned char *>(m_bytes.constData()) + m_bytes.size();
     const unsigned char *cell = packedCell(*slot, 0);
     for (int c = 0; c < kColumnCount; ++c, cell += 1 + cell[0]) {
         char *field = record + c * kFieldSize;
         if (slot->textCells & (1u << c)) {
-            field[0] = char(platform::writeCp1251(*textCell(c, row), field + 1, kMaxFieldText));
+            const qsizetype length
+                = platform::writeCp1251(*textCell(c, row), field + 1, kMaxFieldText);
+            field[0] = char(length);
+            std::memset(field + 1 + length, 0, std::size_t(kMaxFieldText - length));
             continue;
         }
         const int length = cell[0] < kMaxFieldText ? cell[0] : kMaxFieldText;
         field[0] = char(length);
-        std::memcpy(field + 1, cell + 1, std::size_t(length));
+        // As in reading: copies of a whole field's worth, the bytes after the text cleared by
+        // another of fixed size, both reaching into the next field, which is written next. The
+        // last field, and a cell too near the end of the buffer, take the exact copies.
+        if (c + 1 < kColumnCount && cell + 1 + kMaxFieldText <= end) {
+            std::memcpy(field + 1, cell + 1, kMaxFieldText);
+            std::memset(field + 1 + length, 0, kMaxFieldText);
+        } else {
+            std::memcpy(field + 1, cell + 1, std::size_t(length));
+            std::memset(field + 1 + length, 0, std::size_t(kMaxFieldText - length));
+        }
     }
 }
 

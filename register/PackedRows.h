@@ -59,9 +59,9 @@ public:
     // Takes the row's cells from the first 15 text fields of a register record, as they are
     // there: a length byte and up to 50 bytes each (a larger length reads 50).
     void setRowFromRecord(int row, const char *record);
-    // Writes the row's cells into the first 15 text fields of a record whose field bytes are
-    // zero: each cell's first 50 bytes and their count; a cell kept as text is written in the
-    // code page, '?' for what it cannot hold.
+    // Writes the first 15 text fields of a record, all their bytes: each cell's first 50 bytes,
+    // their count before them and zero bytes after them; a cell kept as text is written in the
+    // code page, '?' for what it cannot hold. Nothing after the 15 fields is touched.
     void writeRecordFields(int row, char *record) const;
 
     // Moves rows first + 1 to last up by one row and empties row last; row first's cells are

@@ -4,12 +4,17 @@
 #include <cstring>
 
 namespace tickets {
+namespace {
+
+constexpr int kCellFieldsSize = kColumnCount * kFieldSize;
+
+} // namespace
 
 RegisterEncoder::RegisterEncoder(const TicketTable &table, const ProgramVariables &vars)
     : m_table(table)
 {
     // Every record carries the same header lines and counter, so they are encoded once: each
-    // record starts as a copy of this one and gets only its own cells written into it.
+    // record gets its own cells and a copy of what follows them here.
     TicketRecord shared;
     shared.receiptFirm = vars.ReceiptFirm;
     shared.receiptMaster = vars.ReceiptMaster;
@@ -27,8 +32,9 @@ bool RegisterEncoder::appendTo(QByteArray &out, int records)
         const qsizetype at = out.size();
         out.resize(at + kRecordSize);
         char *record = out.data() + at;
-        std::memcpy(record, m_recordStart, kRecordSize);
         m_table.writeRecordFields(m_nextRow, record);
+        std::memcpy(record + kCellFieldsSize, m_recordStart + kCellFieldsSize,
+                    kRecordSize - kCellFieldsSize);
     }
     return m_nextRow > firstRow;
 }

@@ -107,8 +107,7 @@ void TicketTable::shiftRowsUpQuietly(int first, int last)
 
 void TicketTable::writeRecordFields(int row, char *record) const
 {
-    if (isTicketRow(row))
-        m_rows.writeRecordFields(row, record);
+    m_rows.writeRecordFields(isTicketRow(row) ? row : 0, record);
 }
 
 void TicketTable::announceRowsChanged(int firstRow, int lastRow)

@@ -48,8 +48,8 @@ public:
     // quietly, like setRowCellsQuietly. Row first's old contents are dropped.
     void shiftRowsUpQuietly(int first, int last);
 
-    // Writes the cells of a ticket row into the first 15 text fields of a register record
-    // whose field bytes are zero, each cut to 50 bytes.
+    // Writes the first 15 text fields of a register record, all their bytes, from a ticket
+    // row: each cell cut to 50 bytes, zero bytes after it.
     void writeRecordFields(int row, char *record) const;
 
     static bool isValidRow(int row) { return row >= 0 && row < kRowCount; }

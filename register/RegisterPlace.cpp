@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tickets {
@@ -14,6 +15,15 @@ namespace {
 
 // As many links as the system itself follows before it calls the chain a loop.
 constexpr int kMostLinks = 40;
+constexpr long kProcFileSystem = 0x9fa0;
+
+// The links of /proc (/proc/self, /proc/self/fd/1, what /dev/stdout leads to) are the
+// kernel's own, which no user can make or change, and some lead to no path at all (a pipe).
+bool isKernelLink(int link)
+{
+    struct statfs system;
+    return ::fstatfs(link, &system) == 0 && system.f_type == kProcFileSystem;
+}
 
 FileDescriptor duplicate(int descriptor)
 {
@@ -94,6 +104,16 @@ PlaceWalk::End PlaceWalk::name(int folder, const QByteArray &name)
     // itself is read through its descriptor, so it is the link whose owner was looked at.
     if (--m_linksLeft < 0)
         return failed(ELOOP);
+    if (isKernelLink(object.get())) {
+        // Opened as the kernel follows it; the name stays the link, which nothing replaces
+        // or opens without following it.
+        end.object = FileDescriptor(::openat(folder, name.constData(), O_PATH | O_CLOEXEC));
+        if (!end.object.isValid() || ::fstat(end.object.get(), &end.status) != 0)
+            return failed(errno);
+        end.found = S_ISREG(end.status.st_mode) ? RegisterPlace::Found::File
+                                                : RegisterPlace::Found::NotARegister;
+        return end;
+    }
     const QByteArray target = linkTarget(object.get());
     if (target.isEmpty())
         return failed(errno ? errno : ENOENT);
@@ -166,6 +186,7 @@ RegisterPlace RegisterPlace::findPath(const QByteArray &path)
     place.m_error = end.error;
     place.m_status = end.status;
     place.m_name = end.name;
+    place.m_object = std::move(end.object);
     if (!end.folder.isValid())
         return place;
     // Read access to the folder, where it is given, lets the folder be synced and listed.

@@ -43,6 +43,9 @@ public:
     const QByteArray &name() const { return m_name; }
     // What is there, for File and NotARegister.
     const struct stat &status() const { return m_status; }
+    // A descriptor of what is there (a place only, O_PATH: neither read nor written), for
+    // File and NotARegister; it can be reopened through /proc/self/fd.
+    int object() const { return m_object.get(); }
     // The system's error number of the step that failed, for Unreachable.
     int error() const { return m_error; }
     // The refused link, as named on the way, for LinkRefused.
@@ -53,6 +56,7 @@ private:
 
     Found m_found = Found::Unreachable;
     FileDescriptor m_folder;
+    FileDescriptor m_object;
     bool m_folderSyncable = false;
     QByteArray m_name;
     struct stat m_status = {};

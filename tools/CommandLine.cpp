@@ -3,7 +3,8 @@
 
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
-#include "tools/PendingFile.h"
+#include "tools/FileName.h"
+#include "tools/OutputFile.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
 #include "tools/RegisterRestore.h"
@@ -116,8 +117,8 @@ QString registerArgument(const Arguments &arguments, qsizetype index = 0)
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat first, second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+    return ::stat(fileNameBytes(a).constData(), &first) == 0
+        && ::stat(fileNameBytes(b).constData(), &second) == 0 && first.st_dev == second.st_dev
         && first.st_ino == second.st_ino;
 }
 
@@ -149,10 +150,9 @@ int exportCommand(const Arguments &arguments, const Console &console)
         }
         return kExitDone;
     }
-    PendingFile out(*arguments.output);
-    if (!out.open() || !out.write(csv) || !out.commitReplace()) {
-        console.complain(
-            fileMessage(QStringLiteral("Не удалось записать"), *arguments.output, out.error()));
+    QString error;
+    if (!writeOutput(*arguments.output, csv, &error)) {
+        console.complain(error);
         return kExitFailed;
     }
     return kExitDone;

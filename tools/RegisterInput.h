@@ -32,9 +32,18 @@ struct FileBytes
     bool read() const { return status == Status::Read; }
 };
 
+// The longest file that can be a register: the program takes at most kMaxTickets records,
+// and never reads what follows the last whole record.
+inline constexpr qint64 kLargestRegister
+    = qint64(tickets::kMaxTickets) * tickets::kRecordSize + tickets::kRecordSize - 1;
+
 // Reads a regular file whole without writing to it or to anything else. A link is followed.
-// A named pipe or a device is refused rather than read, so that nothing waits forever.
-FileBytes readWholeFile(const QString &path);
+// A named pipe or a device is refused rather than read, so that nothing waits forever; so is
+// a file longer than `largest`, which is never read past that length.
+FileBytes readWholeFile(const QString &path, qint64 largest = kLargestRegister);
+// The same for a file opened already (read-only, not blocking); path names it in messages.
+// The descriptor stays open.
+FileBytes readOpenFile(int fd, const QString &path, qint64 largest = kLargestRegister);
 
 // The tickets of a register as the program takes them: every whole record with a ticket
 // number, in file order; bytes after the last whole record are not a record.

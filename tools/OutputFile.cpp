@@ -1,0 +1,138 @@
+// The kinds of file --output may name, each written the way that keeps it what it is.
+#include "tools/OutputFile.h"
+
+#include "register/FileDescriptor.h"
+#include "register/RegisterPlace.h"
+#include "tools/FileName.h"
+#include "tools/PendingFile.h"
+#include "tools/ToolText.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tools {
+namespace {
+
+using tickets::FileDescriptor;
+using tickets::RegisterPlace;
+
+const QString kCannotWrite = QStringLiteral("Не удалось записать");
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Opens for writing the very thing the place found, through its own descriptor, so that
+// nothing put under the name meanwhile is written instead.
+FileDescriptor reopenForWriting(const RegisterPlace &place, int flags)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(place.object());
+    FileDescriptor file(::open(self.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags));
+    struct stat status;
+    if (file.isValid()
+        && (::fstat(file.get(), &status) != 0 || status.st_dev != place.status().st_dev
+            || status.st_ino != place.status().st_ino)) {
+        errno = ESTALE;
+        return {};
+    }
+    return file;
+}
+
+// A pipe or a device takes the bytes as they come; a regular file that only a link of the
+// kernel's leads to (/dev/stdout) is emptied first, as ">" does.
+bool writeInto(const RegisterPlace &place, QByteArrayView bytes, int flags, bool sync)
+{
+    FileDescriptor file = reopenForWriting(place, flags);
+    if (!file.isValid() || !writeAll(file.get(), bytes) || (sync && ::fsync(file.get()) != 0))
+        return false;
+    return file.close();
+}
+
+bool nameIsALink(const RegisterPlace &place)
+{
+    struct stat status;
+    return ::fstatat(place.folder(), place.name().constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(status.st_mode);
+}
+
+bool replaceRegularFile(const RegisterPlace &place, const QString &path, QByteArrayView bytes,
+                        QString *error)
+{
+    const struct stat &old = place.status();
+    // A file with other names, or whose owner or group a new file cannot be given, is
+    // written in place: it stays the same file to everyone who has it.
+    if (old.st_nlink == 1 && !nameIsALink(place)) {
+        PendingFile out(place.folder(), place.name(), path);
+        const bool prepared = out.open(0600) && out.write(bytes);
+        if (prepared && out.setModeAndOwner(old.st_mode, old.st_uid, old.st_gid))
+            return out.commitReplace() || (*error = out.failure(kCannotWrite), false);
+        if (!prepared || (out.error() != EPERM && out.error() != EINVAL)) {
+            *error = out.failure(kCannotWrite);
+            return false;
+        }
+    }
+    if (!writeInto(place, bytes, O_TRUNC, true)) {
+        *error = fileMessage(kCannotWrite, path, errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeOutput(const QString &path, QByteArrayView bytes, QString *error)
+{
+    const RegisterPlace place = RegisterPlace::findPath(fileNameBytes(path));
+    switch (place.found()) {
+    case RegisterPlace::Found::LinkRefused:
+        *error = QStringLiteral("%1 %2: %3").arg(kCannotWrite, quoted(path), linkRefusedReason());
+        return false;
+    case RegisterPlace::Found::Unreachable:
+        *error = fileMessage(kCannotWrite, path, place.error());
+        return false;
+    case RegisterPlace::Found::Missing: {
+        PendingFile out(place.folder(), place.name(), path);
+        if (!out.open(0666) || !out.write(bytes) || !out.commitReplace()) {
+            *error = out.failure(kCannotWrite);
+            return false;
+        }
+        return true;
+    }
+    case RegisterPlace::Found::File:
+        return replaceRegularFile(place, path, bytes, error);
+    case RegisterPlace::Found::NotARegister:
+        break;
+    }
+    const mode_t type = place.status().st_mode & S_IFMT;
+    if (type == S_IFDIR) {
+        *error = fileMessage(kCannotWrite, path, EISDIR);
+        return false;
+    }
+    if (type != S_IFIFO && type != S_IFCHR) {
+        *error = QStringLiteral("%1 %2: это не обычный файл, не канал и не символьное "
+                                "устройство")
+                     .arg(kCannotWrite, quoted(path));
+        return false;
+    }
+    if (!writeInto(place, bytes, 0, false)) {
+        *error = fileMessage(kCannotWrite, path, errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tools

@@ -1,6 +1,7 @@
 // Parsing the command line and running one command.
 #include "tools/CommandLine.h"
 
+#include "register/RegisterPlace.h"
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
 #include "tools/FileName.h"
@@ -11,7 +12,7 @@
 #include "tools/ToolText.h"
 #include "tools/XlsxExport.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -226,6 +227,19 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
     if (arguments.positional.isEmpty())
         throw UsageError(QStringLiteral("Укажите копию, из которой восстановить базу"));
     const QString file = registerArgument(arguments, 1);
+    // Without a register named, only a register already here is replaced: a copy restored in
+    // the wrong folder must not become a new register there while the real one stays as it is.
+    if (arguments.positional.size() == 1) {
+        const tickets::RegisterPlace place
+            = tickets::RegisterPlace::findPath(fileNameBytes(kDefaultRegister));
+        if (place.found() == tickets::RegisterPlace::Found::Missing
+            || place.found() == tickets::RegisterPlace::Found::NotARegister) {
+            console.complain(QStringLiteral("В текущей папке %1 нет базы %2; укажите базу: "
+                                            "tolvik-register restore КОПИЯ ФАЙЛ")
+                                 .arg(quoted(QDir::currentPath()), kDefaultRegister));
+            return kExitFailed;
+        }
+    }
     const RestoreOutcome outcome = restoreRegister(arguments.positional[0], file, now);
     for (const QString &line : outcome.lines)
         (outcome.error.isEmpty() ? console.say(line) : console.complain(line));
@@ -268,7 +282,8 @@ QString helpText()
         "      Все квитанции базы (по умолчанию base.dat в текущей папке) в виде CSV:\n"
         "      UTF-8 с меткой порядка байтов, разделитель «;», строки CRLF, первая строка -\n"
         "      заголовки 15 колонок. Без --output - на стандартный вывод; с --output файл\n"
-        "      ВЫХОД заменяется только готовым целиком.\n"
+        "      ВЫХОД заменяется только готовым целиком, с прежними правами и владельцем;\n"
+        "      в канал или устройство пишет, как оболочка с «>».\n"
         "  tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx\n"
         "      Те же квитанции книгой Excel: тексты - текстовые ячейки, даты приема и\n"
         "      возврата - даты ДД.ММ.ГГГГ, целые цены, себестоимость и цены - числа; на\n"
@@ -282,8 +297,9 @@ QString helpText()
         "      (по умолчанию 30); другие файлы в ПАПКЕ не трогает.\n"
         "  tolvik-register restore КОПИЯ [ФАЙЛ]\n"
         "      Заменяет базу копией, сохраняя владельца и права. Не работает, пока база\n"
-        "      открыта в программе, и не берет поврежденную копию. Текущую базу сначала\n"
-        "      сохраняет копией рядом с остальными.\n"
+        "      открыта в программе, и не берет поврежденную копию. Без ФАЙЛА - только\n"
+        "      существующий base.dat в текущей папке. Текущую базу сначала сохраняет\n"
+        "      копией в папке backups рядом с базой (если её нет - рядом с базой).\n"
         "  tolvik-register --help\n"
         "      Эта справка.\n"
         "\n"

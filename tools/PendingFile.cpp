@@ -207,6 +207,12 @@ bool PendingFile::commitNew()
     return true;
 }
 
+void PendingFile::setFinalName(const QString &finalPath)
+{
+    m_finalPath = finalPath;
+    m_name = fileNameBytes(QFileInfo(finalPath).fileName());
+}
+
 bool PendingFile::commitReplace()
 {
     if (m_fd < 0 || !syncData())

@@ -36,6 +36,8 @@ public:
     // Syncs the file and gives it the final name, which must not exist yet (EEXIST
     // otherwise); then syncs the folder. On failure the folder is as it was.
     bool commitNew();
+    // After commitNew failed with EEXIST: another final name in the same folder, to try again.
+    void setFinalName(const QString &finalPath);
     // Syncs the file and renames it over the final name in one step; then syncs the folder.
     // A link under the final name is replaced, not followed.
     bool commitReplace();

@@ -2,6 +2,8 @@
 // place where that cannot be done.
 #include "register/RegisterWrites.h"
 
+#include "register/FileDescriptor.h"
+
 #include <QList>
 
 #include <cerrno>
@@ -20,21 +22,6 @@ namespace tickets {
 namespace {
 
 constexpr int kRecordsPerChunk = 512;
-
-// Writes at the file's position, which moves on.
-bool writeAll(int file, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(file, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 bool writeFromStart(int file, const QByteArray &bytes)
 {

@@ -1,6 +1,7 @@
 // Parsing the command line and running one command.
 #include "tools/CommandLine.h"
 
+#include "register/FileDescriptor.h"
 #include "register/RegisterPlace.h"
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
@@ -23,25 +24,10 @@
 namespace tools {
 namespace {
 
+using tickets::writeAll;
+
 constexpr int kDefaultKeep = 30;
 const QString kDefaultRegister = QStringLiteral("base.dat");
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
 
 // The arguments of one command: its positional ones and the values of its options.
 struct Arguments

@@ -17,24 +17,9 @@ namespace {
 
 using tickets::FileDescriptor;
 using tickets::RegisterPlace;
+using tickets::writeAll;
 
 const QString kCannotWrite = QStringLiteral("Не удалось записать");
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
 
 // Opens for writing the very thing the place found, through its own descriptor, so that
 // nothing put under the name meanwhile is written instead.

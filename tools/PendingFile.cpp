@@ -1,6 +1,7 @@
 // Unnamed (O_TMPFILE) or hidden temporary files linked or renamed into place after a sync.
 #include "tools/PendingFile.h"
 
+#include "register/FileDescriptor.h"
 #include "register/RegisterPlace.h"
 #include "tools/FileName.h"
 #include "tools/ToolText.h"
@@ -126,17 +127,9 @@ bool PendingFile::open(mode_t mode)
 bool PendingFile::write(QByteArrayView bytes)
 {
     // In pieces, so that a kill or a full disk stops it between them.
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(qMin(left, kWriteChunk)));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+    for (qsizetype at = 0; at < bytes.size(); at += kWriteChunk) {
+        if (!tickets::writeAll(m_fd, bytes.sliced(at, qMin(kWriteChunk, bytes.size() - at))))
             return fail();
-        }
-        data += written;
-        left -= written;
     }
     return true;
 }

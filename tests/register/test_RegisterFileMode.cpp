@@ -1,13 +1,12 @@
 // The mode bits of base.dat after a save: a new register as any new file, an existing one
 // as it was.
+#include "AsOrdinaryUser.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "register/RegisterFile.h"
 #include "register/TicketRecord.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -122,25 +121,7 @@ void RegisterFileModeTest::modeAfterSave()
 // Root passes every permission check, so the modes are checked once more as nobody.
 void RegisterFileModeTest::modeAfterSaveAsAnOrdinaryUser()
 {
-    if (::geteuid() != 0)
-        QSKIP("run by an ordinary user already: modeAfterSave was run as one");
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        QSKIP("setpriv is not installed");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-    child.setProcessEnvironment(environment);
-    child.setWorkingDirectory(QStringLiteral("/tmp"));
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(setpriv,
-                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                 QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("modeAfterSave")});
-    QVERIFY(child.waitForFinished(30000));
-    const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
+    VERIFY_AS_NOBODY(QStringLiteral("modeAfterSave"));
 }
 
 TOLVIK_TEST_CLASS(RegisterFileModeTest)

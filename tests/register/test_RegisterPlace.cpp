@@ -1,12 +1,11 @@
 // What RegisterPlace::find answers for each kind of thing base.dat can be, and the rule that
 // follows a link only when it is the running user's or belongs to the owner of its target.
+#include "AsOrdinaryUser.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "register/RegisterPlace.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <fcntl.h>
@@ -210,28 +209,17 @@ private slots:
     // Root passes every permission check: the cases run once more as nobody.
     void asAnOrdinaryUser()
     {
-        if (::geteuid() != 0)
-            QSKIP("run by an ordinary user already");
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            QSKIP("setpriv is not installed");
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-        child.setProcessEnvironment(environment);
-        child.setWorkingDirectory(QStringLiteral("/tmp"));
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(setpriv,
-                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("find"), QStringLiteral("pathsThatNameAFolder"),
-                     QStringLiteral("folderThatCannotBeRead")});
-        QVERIFY(child.waitForFinished(30000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
-        QVERIFY2(output.contains("PASS   : RegisterPlaceTest::folderThatCannotBeRead()"),
-                 output.constData());
+        QString why;
+        const auto run = asordinaryuser::rerunAsNobody({QStringLiteral("find"),
+                                                        QStringLiteral("pathsThatNameAFolder"),
+                                                        QStringLiteral("folderThatCannotBeRead")},
+                                                       &why);
+        if (!run)
+            QSKIP(qPrintable(why));
+        QVERIFY2(run->passed, run->output.constData());
+        // The case only an ordinary user meets ran there, and was not skipped.
+        QVERIFY2(run->output.contains("PASS   : RegisterPlaceTest::folderThatCannotBeRead()"),
+                 run->output.constData());
     }
 };
 

@@ -88,17 +88,7 @@ ToolRun runAs(uid_t user, const QString &program, const QStringList &arguments,
     QProcess process;
     process.setWorkingDirectory(folder);
     process.start(command.takeFirst(), command);
-    ToolRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.crashed = process.exitStatus() == QProcess::CrashExit;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return finishRun(process);
 }
 
 bool canBecomeOtherUsers()

@@ -69,16 +69,7 @@ ToolRun runTraced(const QStringList &strace, const QStringList &arguments)
     QStringList command = {QStringLiteral("-f")};
     command << strace << QStringLiteral(TOLVIK_REGISTER) << arguments;
     process.start(QStringLiteral("strace"), command);
-    ToolRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return finishRun(process);
 }
 
 QStringList logLines(const QString &path)

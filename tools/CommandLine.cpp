@@ -14,7 +14,6 @@
 #include "tools/XlsxExport.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <optional>
@@ -181,10 +180,19 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
         console.complain(input.message);
         return kExitFailed;
     }
-    const QFileInfo folder(*arguments.to);
-    if (!folder.isDir()) {
+    struct stat folder;
+    const bool exists = ::stat(fileNameBytes(*arguments.to).constData(), &folder) == 0;
+    if (!exists || !S_ISDIR(folder.st_mode)) {
         console.complain(fileMessage(QStringLiteral("Нет папки копий"), *arguments.to,
-                                     folder.exists() ? ENOTDIR : ENOENT));
+                                     exists ? ENOTDIR : errno));
+        return kExitFailed;
+    }
+    // Rotation removes copies there even when no new copy is written: the folder must be
+    // reached by the link rule before anything at all.
+    if (tickets::RegisterPlace::findPath(fileNameBytes(*arguments.to) + '/').found()
+        == tickets::RegisterPlace::Found::LinkRefused) {
+        console.complain(QStringLiteral("Не удалось записать копию в %1: %2")
+                             .arg(quoted(*arguments.to), linkRefusedReason()));
         return kExitFailed;
     }
 

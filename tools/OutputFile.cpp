@@ -37,8 +37,7 @@ FileDescriptor reopenForWriting(const RegisterPlace &place, int flags)
     return file;
 }
 
-// A pipe or a device takes the bytes as they come; a regular file that only a link of the
-// kernel's leads to (/dev/stdout) is emptied first, as ">" does.
+// A pipe or a device takes the bytes as they come.
 bool writeInto(const RegisterPlace &place, QByteArrayView bytes, int flags, bool sync)
 {
     FileDescriptor file = reopenForWriting(place, flags);
@@ -57,10 +56,20 @@ bool nameIsALink(const RegisterPlace &place)
 bool replaceRegularFile(const RegisterPlace &place, const QString &path, QByteArrayView bytes,
                         QString *error)
 {
+    // A file that only a link of the kernel's leads to (/dev/stdout sent to a file) is what
+    // the shell opened for this command, emptied by ">" or kept by ">>": the table goes at
+    // its end, and nothing already in it is lost.
+    if (nameIsALink(place)) {
+        if (!writeInto(place, bytes, O_APPEND, false)) {
+            *error = fileMessage(kCannotWrite, path, errno);
+            return false;
+        }
+        return true;
+    }
     const struct stat &old = place.status();
     // A file with other names, or whose owner or group a new file cannot be given, is
     // written in place: it stays the same file to everyone who has it.
-    if (old.st_nlink == 1 && !nameIsALink(place)) {
+    if (old.st_nlink == 1) {
         PendingFile out(place.folder(), place.name(), path);
         const bool prepared = out.open(0600) && out.write(bytes);
         if (prepared && out.setModeAndOwner(old.st_mode, old.st_uid, old.st_gid))

@@ -357,17 +357,27 @@ private slots:
     void devices_data()
     {
         QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("standardOutput"); // a pipe, or a file by ">" or ">>"
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<bool>("toStandardOutput");
-        QTest::newRow("/dev/null") << "/dev/null" << 0 << false;
-        QTest::newRow("/dev/stdout") << "/dev/stdout" << 0 << true;
-        QTest::newRow("/dev/full") << "/dev/full" << 2 << false;
+        QTest::addColumn<QByteArray>("before"); // what the table follows on standard output
+        QTest::newRow("/dev/null") << "/dev/null"
+                                   << "pipe" << 0 << QByteArray();
+        QTest::newRow("/dev/full") << "/dev/full"
+                                   << "pipe" << 2 << QByteArray();
+        QTest::newRow("/dev/stdout, a pipe") << "/dev/stdout"
+                                             << "pipe" << 0 << QByteArray();
+        QTest::newRow("/dev/stdout, a file by >") << "/dev/stdout"
+                                                  << "file" << 0 << QByteArray();
+        // What ">>" kept in the file stays in it.
+        QTest::newRow("/dev/stdout, a file by >>") << "/dev/stdout"
+                                                   << "append" << 0 << QByteArray("kept\n");
     }
     void devices()
     {
         QFETCH(QString, output);
+        QFETCH(QString, standardOutput);
         QFETCH(int, exitCode);
-        QFETCH(bool, toStandardOutput);
+        QFETCH(QByteArray, before);
         if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
             QSKIP("needs root and unshare for a private /dev");
         testsupport::WorkingFolder folder;
@@ -380,7 +390,11 @@ mknod -m 0666 /dev/null c 1 3
 mknod -m 0666 /dev/full c 1 7
 ln -s /proc/self/fd/1 /dev/stdout
 status=0
-"$0" export base.dat --output "$1" || status=$?
+case $2 in
+  pipe) "$0" export base.dat --output "$1" || status=$? ;;
+  file) "$0" export base.dat --output "$1" > out.log || status=$? ;;
+  append) printf 'kept\n' > out.log; "$0" export base.dat --output "$1" >> out.log || status=$? ;;
+esac
 LC_ALL=C stat -c '%n %F %t:%T' /dev/null /dev/full >&2
 LC_ALL=C stat -c '%n %F' /dev/stdout >&2
 exit $status)");
@@ -389,7 +403,7 @@ exit $status)");
         process.start(QStringLiteral("unshare"),
                       {QStringLiteral("--mount"), QStringLiteral("--propagation"),
                        QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       script, QStringLiteral(TOLVIK_REGISTER), output});
+                       script, QStringLiteral(TOLVIK_REGISTER), output, standardOutput});
         QVERIFY(process.waitForFinished(60000));
         const QByteArray err = process.readAllStandardError();
         if (err.contains("mount: ") && err.contains("permission denied"))
@@ -399,9 +413,17 @@ exit $status)");
                               "/dev/full character special file 1:7\n"
                               "/dev/stdout symbolic link\n"),
                  err.constData());
-        const QByteArray out = process.readAllStandardOutput();
-        QCOMPARE(out.startsWith("\xEF\xBB\xBF"), toStandardOutput);
-        QCOMPARE(namesIn(folder.path()), QStringList {QStringLiteral("base.dat")});
+        const QByteArray out = standardOutput == u"pipe"
+            ? process.readAllStandardOutput()
+            : testsupport::readFile(QStringLiteral("out.log"));
+        const bool toStandardOutput = output == u"/dev/stdout";
+        QVERIFY2(out.startsWith(before + "\xEF\xBB\xBF") == toStandardOutput, out.constData());
+        if (toStandardOutput)
+            QVERIFY(out.endsWith("\r\n"));
+        QStringList names {QStringLiteral("base.dat")};
+        if (standardOutput != u"pipe")
+            names << QStringLiteral("out.log");
+        QCOMPARE(namesIn(folder.path()), names);
     }
 
     // A file longer than a register can be is refused by every command that reads one, with

@@ -3,6 +3,7 @@
 #include "register/RegisterWrites.h"
 
 #include "register/FileDescriptor.h"
+#include "register/RegisterFile.h"
 
 #include <QList>
 
@@ -326,7 +327,8 @@ ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncod
 bool writeRegisterInPlace(int file, const QByteArray &bytes)
 {
     struct stat status;
-    if (::fstat(file, &status) != 0)
+    // A file that grew past any register since it was read is not read into memory.
+    if (::fstat(file, &status) != 0 || status.st_size > kLargestRegister)
         return false;
     // The old contents, to put back when the write fails partway.
     QByteArray old(qsizetype(status.st_size), Qt::Uninitialized);

@@ -2,6 +2,7 @@
 // the program takes them.
 #pragma once
 
+#include "register/RegisterFile.h"
 #include "register/TicketRecord.h"
 
 #include <QByteArray>
@@ -32,10 +33,7 @@ struct FileBytes
     bool read() const { return status == Status::Read; }
 };
 
-// The longest file that can be a register: the program takes at most kMaxTickets records,
-// and never reads what follows the last whole record.
-inline constexpr qint64 kLargestRegister
-    = qint64(tickets::kMaxTickets) * tickets::kRecordSize + tickets::kRecordSize - 1;
+using tickets::kLargestRegister;
 
 // Reads a regular file whole without writing to it or to anything else. A link is followed.
 // A named pipe or a device is refused rather than read, so that nothing waits forever; so is

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools {
@@ -40,7 +41,10 @@ QString copiesFolderFor(const QString &registerPath)
 {
     const QString folder = QFileInfo(registerPath).path();
     const QString timers = QDir(folder).filePath(QStringLiteral("backups"));
-    return QFileInfo(timers).isDir() ? timers : folder;
+    struct stat status;
+    return ::stat(fileNameBytes(timers).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        ? timers
+        : folder;
 }
 
 // The register's bytes, read through the descriptor of the very file the place found.

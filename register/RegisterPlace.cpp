@@ -196,4 +196,19 @@ RegisterPlace RegisterPlace::findPath(const QByteArray &path)
     return place;
 }
 
+FileDescriptor RegisterPlace::reopen(int flags) const
+{
+    // The kernel's own name for the open place opens the very file it holds.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_object.get());
+    FileDescriptor file(::open(self.constData(), flags | O_NOCTTY | O_CLOEXEC));
+    struct stat status;
+    if (file.isValid()
+        && (::fstat(file.get(), &status) != 0 || status.st_dev != m_status.st_dev
+            || status.st_ino != m_status.st_ino)) {
+        errno = ESTALE;
+        return {};
+    }
+    return file;
+}
+
 } // namespace tickets

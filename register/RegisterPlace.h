@@ -43,9 +43,10 @@ public:
     const QByteArray &name() const { return m_name; }
     // What is there, for File and NotARegister.
     const struct stat &status() const { return m_status; }
-    // A descriptor of what is there (a place only, O_PATH: neither read nor written), for
-    // File and NotARegister; it can be reopened through /proc/self/fd.
-    int object() const { return m_object.get(); }
+    // Opens what is there, for File and NotARegister, with open(2)'s flags (an access mode
+    // among them), through the descriptor the walk holds: never anything put under the name
+    // since. Invalid, with errno set, on failure.
+    FileDescriptor reopen(int flags) const;
     // The system's error number of the step that failed, for Unreachable.
     int error() const { return m_error; }
     // The refused link, as named on the way, for LinkRefused.

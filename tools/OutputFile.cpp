@@ -21,26 +21,10 @@ using tickets::writeAll;
 
 const QString kCannotWrite = QStringLiteral("Не удалось записать");
 
-// Opens for writing the very thing the place found, through its own descriptor, so that
-// nothing put under the name meanwhile is written instead.
-FileDescriptor reopenForWriting(const RegisterPlace &place, int flags)
-{
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(place.object());
-    FileDescriptor file(::open(self.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags));
-    struct stat status;
-    if (file.isValid()
-        && (::fstat(file.get(), &status) != 0 || status.st_dev != place.status().st_dev
-            || status.st_ino != place.status().st_ino)) {
-        errno = ESTALE;
-        return {};
-    }
-    return file;
-}
-
 // A pipe or a device takes the bytes as they come.
 bool writeInto(const RegisterPlace &place, QByteArrayView bytes, int flags, bool sync)
 {
-    FileDescriptor file = reopenForWriting(place, flags);
+    FileDescriptor file = place.reopen(O_WRONLY | flags);
     if (!file.isValid() || !writeAll(file.get(), bytes) || (sync && ::fsync(file.get()) != 0))
         return false;
     return file.close();

@@ -50,8 +50,7 @@ QString copiesFolderFor(const QString &registerPath)
 // The register's bytes, read through the descriptor of the very file the place found.
 FileBytes readPlacedRegister(const tickets::RegisterPlace &place, const QString &path)
 {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(place.object());
-    const tickets::FileDescriptor file(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const tickets::FileDescriptor file = place.reopen(O_RDONLY | O_NONBLOCK);
     if (!file.isValid()) {
         FileBytes failed;
         failed.message = fileMessage(QStringLiteral("Не удалось открыть"), path, errno);

@@ -121,8 +121,10 @@ PlaceWalk::End PlaceWalk::name(int folder, const QByteArray &name)
     if (pointedAt.found == RegisterPlace::Found::Unreachable
         || pointedAt.found == RegisterPlace::Found::LinkRefused)
         return pointedAt;
+    // Root's links (/dev/stdout, /dev/fd) are followed too: root could write whatever they
+    // lead to without them, so they lead no one to a file its maker could not reach.
     const uid_t linkOwner = end.status.st_uid;
-    const bool trusted = linkOwner == m_user
+    const bool trusted = linkOwner == m_user || linkOwner == 0
         || (pointedAt.object.isValid() && pointedAt.status.st_uid == linkOwner);
     if (!trusted) {
         End refused;

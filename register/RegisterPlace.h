@@ -1,10 +1,10 @@
 // Where base.dat really is: the folder that holds it, by descriptor, and its name there,
 // once every link on the way is followed; and whether a register can be there.
 //
-// A link is followed only when it belongs to the user running the program or to the owner
-// of what it points at, so that root never writes, through a link that someone else made,
-// a file that is not theirs. Every step of the way is taken by descriptor, and the final
-// name is never a link, so nothing can be swapped in between this look and the write.
+// A link is followed only when it belongs to the user running the program, to the owner of
+// what it points at, or to root, so that no one, root least of all, writes through a link
+// that someone else made a file that is not theirs. Every step of the way is taken by descriptor,
+// and the final name is never a link, so nothing can be swapped in between this look and the write.
 #pragma once
 
 #include "register/FileDescriptor.h"

@@ -80,8 +80,9 @@ QByteArray fileNameBytes(const QString &text)
 
 QString linkRefusedReason()
 {
-    return QStringLiteral("на пути чужая ссылка: она принадлежит не вам и не владельцу файла, "
-                          "на который указывает, и по ней ничего не записывается");
+    return QStringLiteral("на пути чужая ссылка: она принадлежит не вам, не root и не "
+                          "владельцу файла, на который указывает, и по ней ничего не "
+                          "записывается");
 }
 
 } // namespace tools

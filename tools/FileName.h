@@ -16,7 +16,7 @@ QString textOfFileName(QByteArrayView bytes);
 QByteArray fileNameBytes(const QString &text);
 
 // Why a path is not written through: a link on the way belongs neither to the user running
-// the command nor to the owner of what it points at.
+// the command, nor to root, nor to the owner of what it points at.
 QString linkRefusedReason();
 
 } // namespace tools

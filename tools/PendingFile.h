@@ -14,8 +14,8 @@ class PendingFile
 {
 public:
     // The file is to become finalPath; its folder must exist, and is reached by the rule the
-    // register is reached by: a link is followed only when it is the running user's or
-    // belongs to the owner of what it points at. Nothing is made yet.
+    // register is reached by: a link is followed only when it is the running user's, root's
+    // or belongs to the owner of what it points at. Nothing is made yet.
     explicit PendingFile(QString finalPath);
     // The file is to become `name` in the open folder (which is duplicated); finalPath names
     // it in messages.

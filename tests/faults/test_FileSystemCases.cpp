@@ -247,7 +247,7 @@ bool prepare(const QString &how, uid_t user, Layout &layout)
             == 0;
     }
     // Links belong to the folder's user, as the links a shop makes do, unless a case says
-    // otherwise: a link is followed only when it is the running user's or belongs to the
+    // otherwise: a link is followed only when it is the running user's, root's or belongs to the
     // owner of what it points at.
     const auto link = [&](const char *target, const QByteArray &path, uid_t owner) {
         return ::symlink(target, path.constData()) == 0
@@ -268,6 +268,9 @@ bool prepare(const QString &how, uid_t user, Layout &layout)
         return putFile(real, before, 0666, kOtherUser, kOtherUser)
             && link("../elsewhere/real.dat", base, kOtherUser);
     }
+    // Root's links (as /dev/stdout is) lead no one where root could not write anyway.
+    if (how == u"root's link to the user's file")
+        return own(real, 0644) && link("../elsewhere/real.dat", base, kRoot);
     if (how == u"another user's link")
         return own(real, 0644) && link("../elsewhere/real.dat", base, kOtherUser);
     if (how == u"another user's dangling link")
@@ -418,6 +421,7 @@ private slots:
         both("chain of links", Written, Written);
         both("dangling link", Created, Created);
         both("another user's link to their own file", Written, Written);
+        both("root's link to the user's file", Written, Written);
         both("another user's link", Refused, Refused);
         both("another user's dangling link", Refused, Refused);
         both("another user's link in a chain", Refused, Refused);

@@ -1,5 +1,6 @@
 // What RegisterPlace::find answers for each kind of thing base.dat can be, and the rule that
-// follows a link only when it is the running user's or belongs to the owner of its target.
+// follows a link only when it is the running user's, root's or belongs to the owner of its
+// target.
 #include "AsOrdinaryUser.h"
 #include "TestMain.h"
 #include "TestSupport.h"

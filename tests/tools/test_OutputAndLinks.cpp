@@ -1,5 +1,5 @@
 // Where tolvik-register writes: through links only by the rule (a link is followed when it
-// is the running user's or belongs to the owner of what it points at), each kind of file
+// is the running user's, root's or belongs to the owner of what it points at), each kind of file
 // that --output may name written the way that keeps it what it is, files too long to be a
 // register refused unread, and file names that are not UTF-8 kept as bytes. The link cases
 // run as root and as nobody; devices only in a mount namespace with a throwaway /dev.
@@ -358,30 +358,42 @@ private slots:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("standardOutput"); // a pipe, or a file by ">" or ">>"
+        QTest::addColumn<bool>("asNobody");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("before"); // what the table follows on standard output
-        QTest::newRow("/dev/null") << "/dev/null"
-                                   << "pipe" << 0 << QByteArray();
-        QTest::newRow("/dev/full") << "/dev/full"
-                                   << "pipe" << 2 << QByteArray();
-        QTest::newRow("/dev/stdout, a pipe") << "/dev/stdout"
-                                             << "pipe" << 0 << QByteArray();
-        QTest::newRow("/dev/stdout, a file by >") << "/dev/stdout"
-                                                  << "file" << 0 << QByteArray();
-        // What ">>" kept in the file stays in it.
-        QTest::newRow("/dev/stdout, a file by >>") << "/dev/stdout"
-                                                   << "append" << 0 << QByteArray("kept\n");
+        for (const bool asNobody : {false, true}) {
+            const char *user = asNobody ? "nobody" : "root";
+            QTest::addRow("/dev/null, %s", user) << "/dev/null"
+                                                 << "pipe" << asNobody << 0 << QByteArray();
+            QTest::addRow("/dev/full, %s", user) << "/dev/full"
+                                                 << "pipe" << asNobody << 2 << QByteArray();
+            // /proc/self is root's link: the kernel's links are followed for everyone.
+            QTest::addRow("/dev/stdout, a pipe, %s", user)
+                << "/dev/stdout"
+                << "pipe" << asNobody << 0 << QByteArray();
+            QTest::addRow("/dev/stdout, a file by >, %s", user)
+                << "/dev/stdout"
+                << "file" << asNobody << 0 << QByteArray();
+            // What ">>" kept in the file stays in it.
+            QTest::addRow("/dev/stdout, a file by >>, %s", user)
+                << "/dev/stdout"
+                << "append" << asNobody << 0 << QByteArray("kept\n");
+        }
     }
     void devices()
     {
         QFETCH(QString, output);
         QFETCH(QString, standardOutput);
+        QFETCH(bool, asNobody);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, before);
         if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
             QSKIP("needs root and unshare for a private /dev");
+        if (asNobody && !canBecomeOtherUsers())
+            QSKIP("needs setpriv and the user 65534");
         testsupport::WorkingFolder folder;
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), kCurrent));
+        QVERIFY(::chmod(".", 0777) == 0 && ::chmod("base.dat", 0644) == 0);
         // The program runs in a mount namespace of its own; the devices are looked at there
         // afterwards, from the same namespace.
         const QString script = QStringLiteral(R"(set -e
@@ -389,12 +401,17 @@ mount -t tmpfs -o mode=0755,size=64k tolvik-dev /dev
 mknod -m 0666 /dev/null c 1 3
 mknod -m 0666 /dev/full c 1 7
 ln -s /proc/self/fd/1 /dev/stdout
-status=0
+as=
+[ "$3" = nobody ] && as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+# The user's own shell makes the pipe or opens the file, as a shop's shell would.
 case $2 in
-  pipe) "$0" export base.dat --output "$1" || status=$? ;;
-  file) "$0" export base.dat --output "$1" > out.log || status=$? ;;
-  append) printf 'kept\n' > out.log; "$0" export base.dat --output "$1" >> out.log || status=$? ;;
+  pipe) line='{ "$0" export base.dat --output "$1"; echo $? > status; } | cat' ;;
+  file) line='"$0" export base.dat --output "$1" > out.log; echo $? > status' ;;
+  append) line='printf "kept\n" > out.log; "$0" export base.dat --output "$1" >> out.log; echo $? > status' ;;
 esac
+$as sh -c "$line" "$0" "$1"
+status=$(cat status)
+rm status
 LC_ALL=C stat -c '%n %F %t:%T' /dev/null /dev/full >&2
 LC_ALL=C stat -c '%n %F' /dev/stdout >&2
 exit $status)");
@@ -403,7 +420,9 @@ exit $status)");
         process.start(QStringLiteral("unshare"),
                       {QStringLiteral("--mount"), QStringLiteral("--propagation"),
                        QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       script, QStringLiteral(TOLVIK_REGISTER), output, standardOutput});
+                       script, asNobody ? m_program : QStringLiteral(TOLVIK_REGISTER), output,
+                       standardOutput,
+                       asNobody ? QStringLiteral("nobody") : QStringLiteral("root")});
         QVERIFY(process.waitForFinished(60000));
         const QByteArray err = process.readAllStandardError();
         if (err.contains("mount: ") && err.contains("permission denied"))

@@ -73,13 +73,13 @@ struct stat statusOf(const QByteArray &path)
     return status;
 }
 
-// The whole program as a child, as root or through setpriv as another user, with a shell
+// The whole program as a child, as this user or through setpriv as another, with a shell
 // line before it (a umask, a namespace) when given.
 ToolRun runAs(uid_t user, const QString &program, const QStringList &arguments,
               const QString &folder, const QString &before = QString())
 {
     QStringList command;
-    if (user != kRoot)
+    if (user != ::geteuid())
         command << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(user)
                 << QStringLiteral("--regid=%1").arg(user) << QStringLiteral("--clear-groups");
     command << QStringLiteral("sh") << QStringLiteral("-c")

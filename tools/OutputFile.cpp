@@ -56,8 +56,12 @@ bool replaceRegularFile(const RegisterPlace &place, const QString &path, QByteAr
     if (old.st_nlink == 1) {
         PendingFile out(place.folder(), place.name(), path);
         const bool prepared = out.open(0600) && out.write(bytes);
-        if (prepared && out.setModeAndOwner(old.st_mode, old.st_uid, old.st_gid))
-            return out.commitReplace() || (*error = out.failure(kCannotWrite), false);
+        if (prepared && out.setModeAndOwner(old.st_mode, old.st_uid, old.st_gid)) {
+            if (out.commitReplace())
+                return true;
+            *error = out.failure(kCannotWrite);
+            return false;
+        }
         if (!prepared || (out.error() != EPERM && out.error() != EINVAL)) {
             *error = out.failure(kCannotWrite);
             return false;

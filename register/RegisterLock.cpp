@@ -148,21 +148,24 @@ QString errorText(int error)
 
 RegisterLock::RegisterLock(const QByteArray &fileName)
 {
-    const qsizetype slash = fileName.lastIndexOf('/');
-    const QByteArray folderPart = slash < 0 ? QByteArray()
-        : slash == 0                        ? QByteArray("/")
-                                            : fileName.left(slash);
-    const RegisterPlace place = RegisterPlace::find(folderPart, fileName.mid(slash + 1));
-    const int placeError = errno;
+    const RegisterPlace place = RegisterPlace::findPath(fileName);
     const QString shown = QFile::decodeName(fileName);
     // Only where a save may write: nothing is made where a refused link points.
-    const RegisterPlace::Found found = place.found();
-    const bool reached = found == RegisterPlace::Found::File
-        || found == RegisterPlace::Found::Missing || found == RegisterPlace::Found::NotARegister;
-    if (place.folder() < 0 || !reached) {
-        m_error = placeError;
+    switch (place.found()) {
+    case RegisterPlace::Found::File:
+    case RegisterPlace::Found::Missing:
+    case RegisterPlace::Found::NotARegister:
+        break;
+    case RegisterPlace::Found::LinkRefused:
+        m_error = EPERM;
+        m_failure = QStringLiteral("база «%1» не заблокирована: ссылка «%2» принадлежит "
+                                   "другому пользователю")
+                        .arg(shown, QFile::decodeName(place.refusedLink()));
+        return;
+    case RegisterPlace::Found::Unreachable:
+        m_error = place.error();
         m_failure = QStringLiteral("база «%1» не заблокирована: нет пути к ней: %2")
-                        .arg(shown, errorText(placeError));
+                        .arg(shown, errorText(m_error));
         return;
     }
 

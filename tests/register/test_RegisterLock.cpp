@@ -271,6 +271,26 @@ private slots:
         QCOMPARE(info.st_gid, gid_t(65534));
     }
 
+    // Root follows no link of someone else's to make a lock file where it points; no lock can
+    // be had, so the program would save nothing there either.
+    void noLockThroughAnotherUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root");
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("system")));
+        QVERIFY(testsupport::writeFile(QStringLiteral("system/real.dat"), "root's"));
+        QVERIFY(QFile::link(QStringLiteral("system/real.dat"), QStringLiteral("base.dat")));
+        QCOMPARE(::lchown("base.dat", 65534, 65534), 0);
+        const RegisterLock lock;
+        QCOMPARE(lock.state(), State::Unavailable);
+        QVERIFY2(lock.failure().contains(u"base.dat"), qPrintable(lock.failure()));
+        QCOMPARE(QDir(QStringLiteral("system"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList {QStringLiteral("real.dat")});
+        QVERIFY(!QFile::exists(QStringLiteral(".base.dat.lock")));
+    }
+
     // The lock sits beside the register, which a save replaces: nothing holds base.dat.
     void lockDoesNotTouchTheRegister()
     {

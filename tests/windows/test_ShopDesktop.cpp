@@ -12,11 +12,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <functional>
-
-#include <unistd.h>
 
 namespace {
 
@@ -31,6 +30,22 @@ const QStringList kAsNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("
 QString tool(const QString &name)
 {
     return QStandardPaths::findExecutable(name);
+}
+
+// Whether the tests run as root: a file they make is root's.
+bool runningAsRoot()
+{
+    QTemporaryFile probe;
+    return probe.open() && QFileInfo(probe).ownerId() == 0;
+}
+
+bool giveToNobody(const QString &path)
+{
+    QProcess chown;
+    chown.start(QStringLiteral("chown"),
+                {QStringLiteral("-R"), QStringLiteral("65534:65534"), path});
+    return chown.waitForFinished() && chown.exitStatus() == QProcess::NormalExit
+        && chown.exitCode() == 0;
 }
 
 // A process of the desktop, ended when the desktop goes.
@@ -267,7 +282,7 @@ void ShopDesktopTest::mainWindowOnALaptopWithATaskbar_data()
 {
     QTest::addColumn<bool>("asNobody");
     QTest::newRow("as the user running the tests") << false;
-    if (::geteuid() == 0)
+    if (runningAsRoot())
         QTest::newRow("as an ordinary user") << true;
 }
 
@@ -293,10 +308,7 @@ void ShopDesktopTest::mainWindowOnALaptopWithATaskbar()
     if (asNobody) {
         if (tool(QStringLiteral("setpriv")).isEmpty())
             QFAIL("setpriv is missing: util-linux has it");
-        QVERIFY(::chown(QFile::encodeName(folder.path()).constData(), 65534, 65534) == 0);
-        QVERIFY(::chown(QFile::encodeName(folder.filePath(QStringLiteral("base.dat"))).constData(),
-                        65534, 65534)
-                == 0);
+        QVERIFY(giveToNobody(folder.path()));
         arguments = kAsNobody + QStringList {kProgram};
         program = tool(QStringLiteral("setpriv"));
     }

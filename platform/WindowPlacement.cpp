@@ -228,7 +228,7 @@ std::optional<QSize> clientSizeOnceFramed(const QMargins &frame, const QSize &ou
         && frame.top() + frame.bottom() < outer.height();
     if (frame.isNull() || !plausible)
         return std::nullopt;
-    return outer.shrunkBy(frame).expandedTo(QSize(1, 1));
+    return outer.shrunkBy(frame);
 }
 
 void placeWindow(QWidget &window, const QRect &outer)

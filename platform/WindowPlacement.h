@@ -24,12 +24,14 @@ QRect centredInWorkArea(const QSize &outer, const QRect &workArea);
 
 // The client size that gives a window the outer size outer once the window manager has told
 // its frame; nothing while the frame is still unknown (a window not yet framed, or a platform
-// that draws no frames, reports an empty one).
+// that draws no frames, reports an empty one) or not yet a frame (negative, or as large as the
+// window, as it can read while the window manager reparents the window).
 std::optional<QSize> clientSizeOnceFramed(const QMargins &frame, const QSize &outer);
 
 // Opens window with its frame at outer, fitted into the work area of the primary screen: the
 // frame's top-left corner at outer's, the frame's size outer's size. The frame is known only
-// once the window manager has framed the window, so the size inside it is fitted then, once;
+// once the window manager has framed the window, so the size inside it is fitted then, once,
+// a moment after the frame has appeared;
 // after that the user moves and sizes it freely, and a window shown again opens where it was
 // left, unless it no longer fits the work area (a smaller screen, a panel added), and is then
 // fitted again.

@@ -31,10 +31,9 @@ std::optional<QSize> clientSizeOnceFramed(const QMargins &frame, const QSize &ou
 // Opens window with its frame at outer, fitted into the work area of the primary screen: the
 // frame's top-left corner at outer's, the frame's size outer's size. The frame is known only
 // once the window manager has framed the window, so the size inside it is fitted then, once,
-// a moment after the frame has appeared;
-// after that the user moves and sizes it freely, and a window shown again opens where it was
-// left, unless it no longer fits the work area (a smaller screen, a panel added), and is then
-// fitted again.
+// a moment after the frame has appeared; after that the user moves and sizes it freely, and a
+// window shown again opens where it was left, unless it no longer fits the work area (a
+// smaller screen, a panel added), and is then fitted again.
 void placeWindow(QWidget &window, const QRect &outer);
 
 // Opens window, at every showing, with its frame in the middle of the work area of the screen

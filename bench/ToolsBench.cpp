@@ -52,9 +52,8 @@ void ExportXlsx(benchmark::State &state)
     const BenchRegisters &registers = BenchRegisters::get();
     const QString out = registers.scratchFolder() + QStringLiteral("/tickets.xlsx");
     for (auto _ : state) {
-        const tools::FileBytes input = tools::readWholeFile(registers.fullFile());
         QString error;
-        if (!input.read() || !tools::writeXlsx(tools::decodeRegister(input.bytes), out, &error)) {
+        if (!tools::exportXlsx(registers.fullFile(), out, QDate(2026, 12, 24), &error)) {
             state.SkipWithError("the register could not be exported");
             break;
         }

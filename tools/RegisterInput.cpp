@@ -23,44 +23,67 @@ FileBytes failure(FileBytes::Status status, QString message)
 
 } // namespace
 
-FileBytes readWholeFile(const QString &path)
+int openToRead(const QString &path, FileBytes &file)
 {
     // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the type is
     // checked before any read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        return failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
+        file = failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
                        fileMessage(QStringLiteral("Не удалось открыть"), path, error));
+        return -1;
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool isFolder = S_ISDIR(info.st_mode);
         ::close(fd);
-        return failure(FileBytes::Status::Unreadable,
+        file = failure(FileBytes::Status::Unreadable,
                        isFolder ? fileMessage(QStringLiteral("Не удалось открыть"), path, EISDIR)
                                 : QStringLiteral("%1 не обычный файл").arg(quoted(path)));
+        return -1;
     }
+    file = FileBytes();
+    file.mode = info.st_mode;
+    file.owner = info.st_uid;
+    file.group = info.st_gid;
+    file.size = info.st_size;
+    return fd;
+}
 
+ssize_t readSome(int fd, char *into, qsizetype room)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size_t(room));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+QString readFailure(const QString &path, int error)
+{
+    return fileMessage(QStringLiteral("Не удалось прочитать"), path, error);
+}
+
+FileBytes readWholeFile(const QString &path)
+{
     FileBytes result;
-    result.mode = info.st_mode;
-    result.owner = info.st_uid;
-    result.group = info.st_gid;
-    result.bytes.resize(qsizetype(info.st_size));
+    const int fd = openToRead(path, result);
+    if (fd < 0)
+        return result;
+    result.bytes.resize(qsizetype(result.size));
     qsizetype filled = 0;
     for (;;) {
         // The file may grow while it is read (a save of the program renames a new file over
         // the name, so this one stays whole, but another program may append).
         if (filled == result.bytes.size())
             result.bytes.resize(filled + (1 << 16));
-        const ssize_t got = ::read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got
+            = readSome(fd, result.bytes.data() + filled, result.bytes.size() - filled);
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            return failure(FileBytes::Status::Unreadable,
-                           fileMessage(QStringLiteral("Не удалось прочитать"), path, error));
+            return failure(FileBytes::Status::Unreadable, readFailure(path, error));
         }
         if (got == 0)
             break;

@@ -28,6 +28,7 @@ struct FileBytes
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
+    off_t size = 0; // when it was opened
 
     bool read() const { return status == Status::Read; }
 };
@@ -35,6 +36,14 @@ struct FileBytes
 // Reads a regular file whole without writing to it or to anything else. A link is followed.
 // A named pipe or a device is refused rather than read, so that nothing waits forever.
 FileBytes readWholeFile(const QString &path);
+
+// Opens a file for reading as readWholeFile does, with the same refusals. Returns the
+// descriptor with file's mode, owner and size, or -1 with file saying why.
+int openToRead(const QString &path, FileBytes &file);
+// One read(2), tried again when a signal interrupts it.
+ssize_t readSome(int fd, char *into, qsizetype room);
+// What the user is told when a file cannot be read through.
+QString readFailure(const QString &path, int error);
 
 // The tickets of a register as the program takes them: every whole record with a ticket
 // number, in file order; bytes after the last whole record are not a record.

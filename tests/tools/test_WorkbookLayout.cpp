@@ -63,7 +63,8 @@ private slots:
         cells[tickets::colStatus] = QStringLiteral("OK");
         contents.tickets.push_back(cells);
         QString error;
-        QVERIFY2(tools::writeXlsx(contents, folder.file(QStringLiteral("t.xlsx")), &error),
+        QVERIFY2(tools::writeXlsx(contents, folder.file(QStringLiteral("t.xlsx")),
+                                  QDate(2009, 3, 20), &error),
                  qPrintable(error));
 
         QProcess process;

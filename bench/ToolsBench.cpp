@@ -1,20 +1,29 @@
 // tolvik-register's export, check and backup of the full register, beside reading and
-// decoding the file, and beside copying it with a sync.
+// decoding the file, and beside copying it with a sync; the workbook export in a process of
+// its own, as the user runs it.
 #include "BenchRegisters.h"
 #include "Comparisons.h"
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
-#include "tools/XlsxExport.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,17 +56,75 @@ void ExportCsv(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * registers.fileSize());
 }
 
+// tolvik-register run as the user runs it, in a process of its own: its wall time and its
+// peak resident memory, which only the process's own accounting tells (wait4).
+struct ToolFigures
+{
+    double seconds = 0;
+    double peakResidentBytes = 0;
+};
+
+std::optional<ToolFigures> runTool(const QStringList &arguments)
+{
+    std::vector<QByteArray> owned {QByteArrayLiteral(TOLVIK_REGISTER_PROGRAM)};
+    for (const QString &argument : arguments)
+        owned.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &argument : owned)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    struct rusage usage
+    {
+    };
+    while (::wait4(child, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            return std::nullopt;
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return ToolFigures {seconds, double(usage.ru_maxrss) * 1024};
+}
+
+// The workbook of the full register, all six sheets, beside the same program's CSV export of
+// the same tickets to /dev/null: what the workbook costs over writing the tickets out.
 void ExportXlsx(benchmark::State &state)
 {
     const BenchRegisters &registers = BenchRegisters::get();
     const QString out = registers.scratchFolder() + QStringLiteral("/tickets.xlsx");
+    ToolFigures workbook, csv;
     for (auto _ : state) {
-        QString error;
-        if (!tools::exportXlsx(registers.fullFile(), out, QDate(2026, 12, 24), &error)) {
-            state.SkipWithError("the register could not be exported");
-            break;
+        const auto withWorkbook = runTool(
+            {QStringLiteral("export"), registers.fullFile(), QStringLiteral("--output"), out});
+        const auto withCsv = runTool({QStringLiteral("export"), registers.fullFile()});
+        if (!withWorkbook || !withCsv) {
+            state.SkipWithError("tolvik-register did not export the register");
+            return;
         }
+        state.SetIterationTime(withWorkbook->seconds);
+        workbook.peakResidentBytes
+            = std::max(workbook.peakResidentBytes, withWorkbook->peakResidentBytes);
+        csv.seconds += withCsv->seconds;
+        csv.peakResidentBytes = std::max(csv.peakResidentBytes, withCsv->peakResidentBytes);
     }
+    using benchmark::Counter;
+    state.counters["csv_s"] = Counter(csv.seconds, Counter::kAvgIterations);
+    state.counters["peak_rss"]
+        = Counter(workbook.peakResidentBytes, Counter::kDefaults, Counter::kIs1024);
+    state.counters["csv_peak_rss"]
+        = Counter(csv.peakResidentBytes, Counter::kDefaults, Counter::kIs1024);
     state.counters["xlsx_bytes"] = double(QFile(out).size());
 }
 
@@ -136,7 +203,11 @@ void BackupFloorCopyAndSync(benchmark::State &state)
 }
 
 BENCHMARK(ExportCsv)->Name("Export/csv")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ExportXlsx)->Name("Export/xlsx")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ExportXlsx)
+    ->Name("Export/xlsx")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(Check)->Name("Check")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Backup)->Name("Backup")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BackupFloorCopyAndSync)
@@ -147,7 +218,13 @@ BENCHMARK(BackupFloorCopyAndSync)
 const bench::AddComparisons toolsComparisons({
     {"Export, CSV", timeOf("Export/csv"), timeOf("Open/floor:read_and_decode", "read+decode"),
      bench::Unit::Seconds, bench::Target::TimesFloor, 2.0},
-    {"Export, xlsx", timeOf("Export/xlsx"), bench::noFloor()},
+    // The whole process, the register read in chunks: at most 1.5 s and 150 MB at its peak.
+    {"Export, xlsx, own process", timeOf("Export/xlsx"),
+     bench::counterOf("Export/xlsx", "csv_s", "CSV export"), bench::Unit::Seconds,
+     bench::Target::Absolute, 1.5},
+    {"Export, xlsx, peak memory", bench::counterOf("Export/xlsx", "peak_rss"),
+     bench::counterOf("Export/xlsx", "csv_peak_rss", "CSV export"), bench::Unit::Bytes,
+     bench::Target::Absolute, 150e6},
     {"Check", timeOf("Check"), timeOf("Open/floor:read_and_decode", "read+decode"),
      bench::Unit::Seconds, bench::Target::TimesFloor, 2.0},
     {"Backup", timeOf("Backup"), timeOf("Backup/floor:copy_and_fsync", "copy+fsync"),

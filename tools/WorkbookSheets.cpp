@@ -37,11 +37,6 @@ QStringList periodCaptions(const QString &period)
             kUnreadableCaption};
 }
 
-QString unreadableList(const QStringList &names)
-{
-    return names.join(QStringLiteral("; "));
-}
-
 // Everything of a line but its first cell.
 void writePeriodFigures(XlsxSheet &sheet, lxw_row_t row, const PeriodLine &line)
 {
@@ -52,7 +47,7 @@ void writePeriodFigures(XlsxSheet &sheet, lxw_row_t row, const PeriodLine &line)
     sheet.writeWhole(row, kChargedColumn, back.chargedSum);
     sheet.writeWhole(row, kEarningColumn, back.earning());
     sheet.writeNumber(row, kAverageColumn, back.averageEarning(), sheet.formats().fraction);
-    sheet.writeText(row, kUnreadableColumn, unreadableList(line.unreadable));
+    sheet.writeText(row, kUnreadableColumn, unreadableCellsText(line.unreadable));
 }
 
 void writeMonth(XlsxSheet &sheet, lxw_row_t row, const QDate &month)
@@ -116,6 +111,23 @@ QString phonesSheetName()
 QString undatedLineName()
 {
     return QStringLiteral("без даты");
+}
+
+QString unreadableCellsText(const QStringList &names)
+{
+    const QString separator = QStringLiteral("; ");
+    // Enough for the separator and "… и ещё 65534".
+    constexpr qsizetype kCountRoom = 24;
+    QString text;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString next = (text.isEmpty() ? QString() : separator) + names[i];
+        const qsizetype room = kLongestCellText - (i + 1 < names.size() ? kCountRoom : 0);
+        if (text.size() + next.size() > room)
+            return text + (text.isEmpty() ? QString() : separator)
+                + QStringLiteral("… и ещё %1").arg(names.size() - i);
+        text += next;
+    }
+    return text;
 }
 
 void writeMonthsSheet(lxw_workbook *book, XlsxSheet &sheet, const WorkbookFigures &figures)
@@ -193,7 +205,7 @@ void writeVisitsSheet(XlsxSheet &sheet, const QString &keyCaption,
             sheet.writeDate(row, 3, *line.lastIntake, sheet.formats().date);
         sheet.writeWhole(row, 4, line.chargedSum);
         sheet.writeText(row, 5, line.lastClient);
-        sheet.writeText(row, 6, unreadableList(line.unreadable));
+        sheet.writeText(row, 6, unreadableCellsText(line.unreadable));
         ++row;
     }
     sheet.finish();

@@ -20,6 +20,13 @@ QString phonesSheetName();
 // What the months sheet calls the line of tickets without a date.
 QString undatedLineName();
 
+// A spreadsheet cell holds at most this many characters; libxlsxwriter leaves out a longer
+// text.
+inline constexpr qsizetype kLongestCellText = 32767;
+// The names of the cells that added nothing, one after another: as many as a cell holds, then
+// how many more there are.
+QString unreadableCellsText(const QStringList &names);
+
 // One line a month, the line of undated tickets, the year totals below and a column chart
 // of the earnings per month beside them.
 void writeMonthsSheet(lxw_workbook *book, XlsxSheet &sheet, const WorkbookFigures &figures);

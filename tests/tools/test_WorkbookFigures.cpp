@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "register/PeriodFigures.h"
 #include "tools/WorkbookFigures.h"
+#include "tools/WorkbookSheets.h"
 
 #include <QTest>
 
@@ -127,6 +128,35 @@ private slots:
         QCOMPARE(may.figures.handedBack.averageEarning(), 80.0);
         QCOMPARE(may.figures.unreadable, (QStringList {"№ 12: «abc»", "№ 13: «12 грн»"}));
         QCOMPARE(figures.years().at(0).figures.unreadable, may.figures.unreadable);
+    }
+
+    // A year of bad cells is named as far as a cell holds, then counted.
+    void unreadableCellsFitOneCell_data()
+    {
+        QTest::addColumn<int>("names");
+        QTest::addColumn<int>("named");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("a few") << 3 << 3;
+        QTest::newRow("just fit") << 537 << 537; // 537 × 61 - 2 = 32755 characters
+        QTest::newRow("too many") << 2000 << 536; // room kept for the count
+    }
+
+    void unreadableCellsFitOneCell()
+    {
+        QFETCH(int, names);
+        QFETCH(int, named);
+        QStringList cells;
+        for (int i = 0; i < names; ++i) // 59 characters each, 61 with the separator
+            cells << tools::unreadableCellName(QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                                               QString(48, u'ж'));
+        const QString text = tools::unreadableCellsText(cells);
+        QVERIFY(text.size() <= tools::kLongestCellText);
+        QCOMPARE(text.count(u'№'), named);
+        if (named < names)
+            QVERIFY2(text.endsWith(QStringLiteral("; … и ещё %1").arg(names - named)),
+                     qPrintable(text.right(40)));
+        else
+            QCOMPARE(text, cells.join(QStringLiteral("; ")));
     }
 
     // The sheet's lines and the report window's computation over the same tickets: every

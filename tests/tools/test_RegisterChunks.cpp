@@ -113,6 +113,25 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("t.xlsx")));
     }
 
+    // A regular file whose read fails: the process's own memory at address 0.
+    void readFailureWritesNothing()
+    {
+        testsupport::WorkingFolder folder;
+        const QString memory = QStringLiteral("/proc/self/mem");
+        tools::ChunkedRead read;
+        QVERIFY(ticketNumbersIn(memory, &read).isEmpty());
+        QVERIFY(!read.read);
+        QVERIFY2(read.message.startsWith(QStringLiteral("Не удалось прочитать «/proc/self/mem»: ")),
+                 qPrintable(read.message));
+
+        const ToolRun run = runTool({QStringLiteral("export"), memory, QStringLiteral("--output"),
+                                     QStringLiteral("t.xlsx")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.errText().contains(QStringLiteral("Не удалось прочитать")),
+                 qPrintable(run.errText()));
+        QCOMPARE(namesIn(folder.path()), QStringList());
+    }
+
     // Root reads every file: the refusal of a register the user may not read is seen as
     // nobody, and so is a workbook written by an ordinary user.
     void asAnOrdinaryUser()

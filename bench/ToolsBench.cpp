@@ -13,17 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -56,8 +53,8 @@ void ExportCsv(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * registers.fileSize());
 }
 
-// tolvik-register run as the user runs it, in a process of its own: its wall time and its
-// peak resident memory, which only the process's own accounting tells (wait4).
+// tolvik-register run as the user runs it, in a process of its own started through
+// tolvik_measure: its wall time and its peak resident memory.
 struct ToolFigures
 {
     double seconds = 0;
@@ -66,36 +63,19 @@ struct ToolFigures
 
 std::optional<ToolFigures> runTool(const QStringList &arguments)
 {
-    std::vector<QByteArray> owned {QByteArrayLiteral(TOLVIK_REGISTER_PROGRAM)};
-    for (const QString &argument : arguments)
-        owned.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &argument : owned)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    QProcess measure;
+    measure.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    measure.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tolvik_measure"),
+                  QStringList {QStringLiteral(TOLVIK_REGISTER_PROGRAM)} + arguments);
+    if (!measure.waitForFinished(120000) || measure.exitStatus() != QProcess::NormalExit
+        || measure.exitCode() != 0)
         return std::nullopt;
-    int status = 0;
-    struct rusage usage
-    {
-    };
-    while (::wait4(child, &status, 0, &usage) < 0) {
-        if (errno != EINTR)
-            return std::nullopt;
-    }
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    static const QRegularExpression figures(
+        QStringLiteral("seconds=([0-9.]+) peak_rss_bytes=([0-9]+) exit=([0-9]+)"));
+    const QRegularExpressionMatch match = figures.match(QString::fromLatin1(measure.readAll()));
+    if (!match.hasMatch() || match.captured(3) != u"0")
         return std::nullopt;
-    return ToolFigures {seconds, double(usage.ru_maxrss) * 1024};
+    return ToolFigures {match.captured(1).toDouble(), match.captured(2).toDouble()};
 }
 
 // The workbook of the full register, all six sheets, beside the same program's CSV export of

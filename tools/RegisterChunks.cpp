@@ -28,6 +28,7 @@ ChunkedRead forEachTicketRecordIn(const QString &path,
     }
     QByteArray chunk(kRecordsPerRead * tickets::kRecordSize, Qt::Uninitialized);
     qsizetype filled = 0; // bytes of a record cut by the previous read come first
+    qint64 total = 0;
     for (;;) {
         const ssize_t got = readSome(fd, chunk.data() + filled, chunk.size() - filled);
         if (got < 0) {
@@ -37,6 +38,13 @@ ChunkedRead forEachTicketRecordIn(const QString &path,
             return result;
         }
         filled += got;
+        total += got;
+        // A file that grows while it is read is not read past what a register can hold.
+        if (total > kLargestRegister) {
+            ::close(fd);
+            result.message = tooLongMessage(path, kLargestRegister);
+            return result;
+        }
         const qsizetype whole = filled - filled % tickets::kRecordSize;
         const QByteArrayView records(chunk.constData(), whole);
         QByteArrayView last;

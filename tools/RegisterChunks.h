@@ -19,7 +19,8 @@ struct ChunkedRead
 
 // Calls take(record) for each whole record with a ticket number, in file order, as
 // forEachTicketRecord does over the whole file's bytes; bytes after the last whole record are
-// not a record. The file is opened as readWholeFile opens it, with the same refusals.
+// not a record. The file is opened as readWholeFile opens it, with the same refusals, a file
+// longer than a register can be among them.
 ChunkedRead forEachTicketRecordIn(const QString &path,
                                   const std::function<void(QByteArrayView)> &take);
 

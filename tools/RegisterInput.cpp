@@ -1,9 +1,8 @@
 // Whole-file reads that leave the file, and its folder, as they were.
 #include "tools/RegisterInput.h"
 
+#include "tools/FileName.h"
 #include "tools/ToolText.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,34 +20,71 @@ FileBytes failure(FileBytes::Status status, QString message)
     return result;
 }
 
-} // namespace
-
-int openToRead(const QString &path, FileBytes &file)
+FileBytes tooLong(const QString &path, qint64 largest)
 {
-    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the type is
-    // checked before any read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        file = failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
-                       fileMessage(QStringLiteral("Не удалось открыть"), path, error));
-        return -1;
-    }
+    return failure(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
+}
+
+// The refusals before any read: what is no regular file, and a file longer than largest.
+// Fills the mode, owner and size of what may be read.
+bool readableFile(int fd, const QString &path, qint64 largest, FileBytes &file)
+{
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool isFolder = S_ISDIR(info.st_mode);
-        ::close(fd);
         file = failure(FileBytes::Status::Unreadable,
                        isFolder ? fileMessage(QStringLiteral("Не удалось открыть"), path, EISDIR)
                                 : QStringLiteral("%1 не обычный файл").arg(quoted(path)));
-        return -1;
+        return false;
+    }
+    if (info.st_size > largest) {
+        file = tooLong(path, largest);
+        return false;
     }
     file = FileBytes();
     file.mode = info.st_mode;
     file.owner = info.st_uid;
     file.group = info.st_gid;
     file.size = info.st_size;
+    return true;
+}
+
+} // namespace
+
+FileBytes readWholeFile(const QString &path, qint64 largest)
+{
+    FileBytes result;
+    const int fd = openToRead(path, result, largest);
+    if (fd < 0)
+        return result;
+    result = readOpenFile(fd, path, largest);
+    ::close(fd);
+    return result;
+}
+
+int openToRead(const QString &path, FileBytes &file, qint64 largest)
+{
+    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the type is
+    // checked before any read.
+    const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        file = failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
+                       fileMessage(QStringLiteral("Не удалось открыть"), path, error));
+        return -1;
+    }
+    if (!readableFile(fd, path, largest, file)) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
+}
+
+QString tooLongMessage(const QString &path, qint64 largest)
+{
+    return QStringLiteral("Файл %1 длиннее %2 байт: столько база не вмещает, файл не прочитан")
+        .arg(quoted(path))
+        .arg(largest);
 }
 
 ssize_t readSome(int fd, char *into, qsizetype room)
@@ -65,31 +101,32 @@ QString readFailure(const QString &path, int error)
     return fileMessage(QStringLiteral("Не удалось прочитать"), path, error);
 }
 
-FileBytes readWholeFile(const QString &path)
+FileBytes readOpenFile(int fd, const QString &path, qint64 largest)
 {
     FileBytes result;
-    const int fd = openToRead(path, result);
-    if (fd < 0)
+    if (!readableFile(fd, path, largest, result))
         return result;
     result.bytes.resize(qsizetype(result.size));
     qsizetype filled = 0;
     for (;;) {
         // The file may grow while it is read (a save of the program renames a new file over
-        // the name, so this one stays whole, but another program may append).
-        if (filled == result.bytes.size())
-            result.bytes.resize(filled + (1 << 16));
+        // the name, so this one stays whole, but another program may append): read on in
+        // pieces, never more than one byte past the longest allowed.
+        if (filled == result.bytes.size()) {
+            if (filled > largest)
+                return tooLong(path, largest);
+            result.bytes.resize(qMin<qint64>(filled + (1 << 16), largest + 1));
+        }
         const ssize_t got
             = readSome(fd, result.bytes.data() + filled, result.bytes.size() - filled);
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return failure(FileBytes::Status::Unreadable, readFailure(path, error));
-        }
+        if (got < 0)
+            return failure(FileBytes::Status::Unreadable, readFailure(path, errno));
         if (got == 0)
             break;
         filled += got;
     }
-    ::close(fd);
+    if (filled > largest)
+        return tooLong(path, largest);
     result.bytes.resize(filled);
     result.status = FileBytes::Status::Read;
     return result;

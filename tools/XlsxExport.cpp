@@ -4,7 +4,7 @@
 
 #include "platform/Cp1251.h"
 #include "register/TicketRecord.h"
-#include "tools/PendingFile.h"
+#include "tools/OutputFile.h"
 #include "tools/RegisterChunks.h"
 #include "tools/ToolText.h"
 #include "tools/WorkbookFigures.h"
@@ -207,17 +207,13 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
             return false;
         }
     }
-    const FileBytes book = readWholeFile(bookPath);
+    // A workbook is far smaller than the register's text; the bound only keeps a read finite.
+    const FileBytes book = readWholeFile(bookPath, qint64(1) << 31);
     if (!book.read()) {
         *error = book.message;
         return false;
     }
-    PendingFile out(path);
-    if (!out.open() || !out.write(book.bytes) || !out.commitReplace()) {
-        *error = fileMessage(QStringLiteral("Не удалось записать"), path, out.error());
-        return false;
-    }
-    return true;
+    return writeOutput(path, book.bytes, error);
 }
 
 RowCells ticketCells(QByteArrayView record)

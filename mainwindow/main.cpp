@@ -4,12 +4,14 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "register/RegisterLock.h"
+#include "resources/ProgramIcon.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
+    app.setWindowIcon(pictures::programIcon());
     // Held until the program ends: a second copy on this register, by whatever name, would
     // take in tickets under the same numbers and each save would overwrite the other's.
     const tickets::RegisterLock lock;

@@ -83,7 +83,7 @@ FileBytes readUntilTwoAgree(int file, const QString &path)
 FileBytes readRegisterToCopy(const QString &path)
 {
     FileBytes result;
-    const tickets::FileDescriptor file(openToRead(path, &result));
+    const tickets::FileDescriptor file(openToRead(path, result));
     if (!file.isValid())
         return result;
     constexpr int kWaitForSaveMilliseconds = 10000;

@@ -19,9 +19,10 @@ int main(int argc, char **argv)
         platform::ShowMessage(QString::fromUtf16(tickets::registerInUseMessage()));
         return 1;
     }
-    if (!lock.failure().isEmpty())
-        std::fprintf(stderr, "Tolvik: %s; сохранение базы запрещено\n",
-                     lock.failure().toLocal8Bit().constData());
+    if (!lock.failure().isEmpty()) {
+        const QString why = QStringLiteral("Tolvik: %1; сохранение базы запрещено\n");
+        std::fputs(why.arg(lock.failure()).toLocal8Bit().constData(), stderr);
+    }
     TForm1 Form1(platform::Clock::system());
     Form1.requireRegisterLock(lock);
     Form1.show();

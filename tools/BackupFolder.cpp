@@ -1,12 +1,16 @@
-// Copies written through PendingFile, compared with the newest before writing.
+// Copies written through PendingFile, compared with the newest before writing, and marked
+// with the register they were made from.
 #include "tools/BackupFolder.h"
 
 #include "tools/PendingFile.h"
 #include "tools/ToolText.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,22 +47,55 @@ bool holdsBytes(const QString &path, const QByteArray &bytes)
     return same;
 }
 
+// The part of a copy's name that holds its date: YYYY-MM-DD-HHMMSS, which sorts as the
+// dates do.
+QStringView stampOf(QStringView name)
+{
+    return name.mid(5, 17);
+}
+
+QString realPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // No file yet: the folder's real path and the name.
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : folder + u'/' + info.fileName();
+}
+
 } // namespace
 
-BackupFolder::BackupFolder(QString folder)
+BackupFolder::BackupFolder(QString folder, const QString &registerPath)
     : m_folder(std::move(folder))
+    , m_mark(registerMark(registerPath))
 {
 }
 
-QString BackupFolder::copyName(const QDateTime &when)
+QString BackupFolder::registerMark(const QString &registerPath)
 {
-    return QStringLiteral("base-%1.dat").arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+    QByteArray machine = QSysInfo::machineUniqueId();
+    if (machine.isEmpty())
+        machine = QSysInfo::machineHostName().toUtf8();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(machine);
+    digest.addData(QByteArrayView("\0", 1));
+    digest.addData(QFile::encodeName(realPath(registerPath)));
+    return QString::fromLatin1(digest.result().left(4).toHex());
+}
+
+QString BackupFolder::copyName(const QDateTime &when, const QString &mark)
+{
+    return QStringLiteral("base-%1-%2.dat")
+        .arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")), mark);
 }
 
 bool BackupFolder::isCopyName(const QString &name)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^base-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.dat$"));
+        QStringLiteral("^base-\\d{4}-\\d{2}-\\d{2}-\\d{6}(-[0-9a-f]{8})?\\.dat$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -69,31 +106,71 @@ QString BackupFolder::pathOf(const QString &name) const
 
 QStringList BackupFolder::copies() const
 {
+    const QString ending = u'-' + m_mark + QStringLiteral(".dat");
     QStringList names;
     const QStringList all = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : all) {
         struct stat info;
         // Only regular files are copies: a link named like one is someone else's.
-        if (isCopyName(name) && ::lstat(QFile::encodeName(pathOf(name)).constData(), &info) == 0
+        if (isCopyName(name) && name.endsWith(ending)
+            && ::lstat(QFile::encodeName(pathOf(name)).constData(), &info) == 0
             && S_ISREG(info.st_mode))
             names << name;
     }
-    // The names sort as their times do.
+    // One register's names differ in their dates alone.
     std::sort(names.begin(), names.end(), std::greater<>());
     return names;
+}
+
+QStringList BackupFolder::ranked(QStringList names, QStringView stamp)
+{
+    std::stable_partition(names.begin(), names.end(),
+                          [stamp](const QString &name) { return stampOf(name) <= stamp; });
+    return names;
+}
+
+BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info;
+    if (::stat(path.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return Prepared::Existed;
+        *error = ENOTDIR;
+        return Prepared::Failed;
+    }
+    if (errno != ENOENT) {
+        *error = errno;
+        return Prepared::Failed;
+    }
+    // One level only: a mistyped path fails rather than making folders nobody looks in.
+    if (::mkdir(path.constData(), 0700) == 0)
+        return Prepared::Made;
+    *error = errno;
+    if (*error == EEXIST) {
+        // Made meanwhile, or a name that leads nowhere (a dangling link).
+        if (::stat(path.constData(), &info) != 0)
+            *error = errno;
+        else if (S_ISDIR(info.st_mode))
+            return Prepared::Existed;
+        else
+            *error = ENOTDIR;
+    }
+    return Prepared::Failed;
 }
 
 BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
                                          const QDateTime &now) const
 {
     Stored result;
-    const QStringList existing = copies();
+    const QString name = copyName(now, m_mark);
+    const QStringList existing = ranked(copies(), stampOf(name));
     if (!existing.isEmpty() && holdsBytes(pathOf(existing.first()), bytes)) {
         result.status = Stored::Status::Unchanged;
         result.path = pathOf(existing.first());
         return result;
     }
-    result.path = pathOf(copyName(now));
+    result.path = pathOf(name);
     PendingFile copy(result.path);
     if (!copy.open(0600) || !copy.write(bytes) || !copy.setModeAndOwner(mode & 0666)
         || !copy.commitNew()) {
@@ -105,12 +182,16 @@ BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
     return result;
 }
 
-QStringList BackupFolder::keepNewest(int keep, QString *error) const
+QStringList BackupFolder::keepNewest(int keep, const QString &current, QString *error) const
 {
+    const QString currentName = QFileInfo(current).fileName();
+    QStringList others = copies();
+    others.removeAll(currentName);
+    QStringList order = ranked(others, stampOf(currentName));
+    order.prepend(currentName);
     QStringList removed;
-    const QStringList existing = copies();
-    for (qsizetype i = qMax(keep, 0); i < existing.size(); ++i) {
-        const QString path = pathOf(existing[i]);
+    for (qsizetype i = qMax(keep, 1); i < order.size(); ++i) {
+        const QString path = pathOf(order[i]);
         if (::unlink(QFile::encodeName(path).constData()) == 0)
             removed << path;
         else if (error)

@@ -24,7 +24,8 @@ namespace {
 constexpr int kDefaultKeep = 30;
 const QString kDefaultRegister = QStringLiteral("base.dat");
 
-bool writeAll(int fd, QByteArrayView bytes)
+// 0 once every byte is written, else the error number of the write that failed.
+int writeAll(int fd, QByteArrayView bytes)
 {
     const char *data = bytes.data();
     qsizetype left = bytes.size();
@@ -33,12 +34,12 @@ bool writeAll(int fd, QByteArrayView bytes)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return errno;
         }
         data += written;
         left -= written;
     }
-    return true;
+    return 0;
 }
 
 // The arguments of one command: its positional ones and the values of its options.
@@ -48,6 +49,7 @@ struct Arguments
     std::optional<QString> output;
     std::optional<QString> to;
     std::optional<QString> keep;
+    bool force = false;
     bool help = false;
 };
 
@@ -61,8 +63,10 @@ public:
     QString text;
 };
 
-// Options with a value take it as the next argument or after "="; "--" ends the options.
-Arguments parse(const QStringList &arguments, const QStringList &options)
+// Options with a value take it as the next argument or after "="; flags take none; "--"
+// ends the options.
+Arguments parse(const QStringList &arguments, const QStringList &options,
+                const QStringList &flags = {})
 {
     Arguments parsed;
     bool optionsEnded = false;
@@ -78,6 +82,10 @@ Arguments parse(const QStringList &arguments, const QStringList &options)
         }
         if (argument == u"--help" || argument == u"-h") {
             parsed.help = true;
+            continue;
+        }
+        if (flags.contains(argument)) {
+            parsed.force = true;
             continue;
         }
         const qsizetype equals = argument.indexOf(u'=');
@@ -167,7 +175,8 @@ int checkCommand(const Arguments &arguments, const Console &console)
         return kExitFailed;
     }
     const CheckReport report = checkRegister(input.bytes);
-    console.out(report.lines().join(u'\n').toUtf8() + '\n');
+    for (const QString &line : report.lines())
+        console.say(line);
     return report.clean() ? kExitDone : kExitFound;
 }
 
@@ -194,14 +203,19 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
         console.complain(input.message);
         return kExitFailed;
     }
-    const QFileInfo folder(*arguments.to);
-    if (!folder.isDir()) {
-        console.complain(fileMessage(QStringLiteral("Нет папки копий"), *arguments.to,
-                                     folder.exists() ? ENOTDIR : ENOENT));
+    int folderError = 0;
+    const BackupFolder::Prepared folder = BackupFolder::prepare(*arguments.to, &folderError);
+    if (folder == BackupFolder::Prepared::Failed) {
+        console.complain(fileMessage(folderError == ENOENT || folderError == ENOTDIR
+                                         ? QStringLiteral("Нет папки копий")
+                                         : QStringLiteral("Не удалось создать папку копий"),
+                                     *arguments.to, folderError));
         return kExitFailed;
     }
+    if (folder == BackupFolder::Prepared::Made)
+        console.say(QStringLiteral("Создана папка копий %1").arg(quoted(*arguments.to)));
 
-    const BackupFolder copies(*arguments.to);
+    const BackupFolder copies(*arguments.to, file);
     const BackupFolder::Stored stored = copies.store(input.bytes, input.mode, now);
     if (stored.status == BackupFolder::Stored::Status::Failed) {
         console.complain(stored.error);
@@ -212,7 +226,7 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
                     : QStringLiteral("База не изменилась, новая копия не нужна: %1")
                           .arg(quoted(stored.path)));
     QString error;
-    for (const QString &removed : copies.keepNewest(keep, &error))
+    for (const QString &removed : copies.keepNewest(keep, stored.path, &error))
         console.say(QStringLiteral("Удалена старая копия %1").arg(quoted(removed)));
     if (!error.isEmpty()) {
         console.complain(error);
@@ -226,7 +240,11 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
     if (arguments.positional.isEmpty())
         throw UsageError(QStringLiteral("Укажите копию, из которой восстановить базу"));
     const QString file = registerArgument(arguments, 1);
-    const RestoreOutcome outcome = restoreRegister(arguments.positional[0], file, now);
+    const RestoreOutcome outcome
+        = restoreRegister(arguments.positional[0], file, now,
+                          arguments.force ? DamagedCopy::Restore : DamagedCopy::Refuse);
+    for (const QString &warning : outcome.warnings)
+        console.complain(warning);
     for (const QString &line : outcome.lines)
         (outcome.error.isEmpty() ? console.say(line) : console.complain(line));
     if (!outcome.error.isEmpty())
@@ -238,26 +256,53 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
 
 } // namespace
 
+Console::Console(Writer out, Writer err, Closer closeOut)
+    : m_out(std::move(out))
+    , m_err(std::move(err))
+    , m_closeOut(std::move(closeOut))
+{
+}
+
 Console Console::standard()
 {
-    Console console;
-    console.out = [](QByteArrayView bytes) {
-        return writeAll(STDOUT_FILENO, bytes);
-    };
-    console.err = [](QByteArrayView bytes) {
-        writeAll(STDERR_FILENO, bytes);
-    };
-    return console;
+    return Console([](QByteArrayView bytes) { return writeAll(STDOUT_FILENO, bytes); },
+                   [](QByteArrayView bytes) { return writeAll(STDERR_FILENO, bytes); },
+                   [] {
+                       // A file system may report a failed write only when the file is
+                       // closed. Standard output closed from the start is no loss.
+                       return ::close(STDOUT_FILENO) == 0 || errno == EBADF ? 0 : errno;
+                   });
+}
+
+bool Console::out(QByteArrayView bytes) const
+{
+    const int error = m_out(bytes);
+    if (error != 0 && m_outError == 0)
+        m_outError = error;
+    return error == 0;
+}
+
+void Console::err(QByteArrayView bytes) const
+{
+    if (m_err(bytes) != 0)
+        m_errLost = true;
 }
 
 void Console::say(const QString &line) const
 {
-    out(line.toUtf8() + '\n');
+    out(visibleText(line).toUtf8() + '\n');
 }
 
 void Console::complain(const QString &line) const
 {
-    err(QByteArrayLiteral("tolvik-register: ") + line.toUtf8() + '\n');
+    err(QByteArrayLiteral("tolvik-register: ") + visibleText(line).toUtf8() + '\n');
+}
+
+int Console::finishOutput() const
+{
+    if (m_outError == 0 && m_closeOut)
+        m_outError = m_closeOut();
+    return m_outError;
 }
 
 QString helpText()
@@ -294,7 +339,9 @@ QString helpText()
         "     или не смогла записать; база и названные файлы остались как были\n");
 }
 
-int runCommand(const QStringList &arguments, const Console &console, const QDateTime &now)
+namespace {
+
+int runOneCommand(const QStringList &arguments, const Console &console, const QDateTime &now)
 {
     const QString command = arguments.value(0);
     const QStringList rest = arguments.mid(1);
@@ -308,13 +355,16 @@ int runCommand(const QStringList &arguments, const Console &console, const QDate
             return kExitDone;
         }
         QStringList options;
+        QStringList flags;
+        if (command == u"restore")
+            flags = {QStringLiteral("--force")};
         if (command == u"export")
             options = {QStringLiteral("--output")};
         else if (command == u"backup")
             options = {QStringLiteral("--to"), QStringLiteral("--keep")};
         else if (command != u"check" && command != u"restore")
             throw UsageError(QStringLiteral("Неизвестная команда %1").arg(quoted(command)));
-        const Arguments parsed = parse(rest, options);
+        const Arguments parsed = parse(rest, options, flags);
         if (parsed.help) {
             console.out(helpText().toUtf8());
             return kExitDone;
@@ -331,6 +381,24 @@ int runCommand(const QStringList &arguments, const Console &console, const QDate
         console.complain(QStringLiteral("Справка: tolvik-register --help"));
         return kExitFailed;
     }
+}
+
+} // namespace
+
+int runCommand(const QStringList &arguments, const Console &console, const QDateTime &now)
+{
+    const int status = runOneCommand(arguments, console, now);
+    // What a command printed is its answer: a report lost on a full disk or a closed pipe
+    // is a failure, whatever the command found.
+    const int outputError = console.finishOutput();
+    if (outputError != 0) {
+        // The export names this failure itself.
+        if (status != kExitFailed)
+            console.complain(
+                QStringLiteral("Не удалось вывести результат: %1").arg(systemReason(outputError)));
+        return kExitFailed;
+    }
+    return console.errorsLost() ? kExitFailed : status;
 }
 
 } // namespace tools

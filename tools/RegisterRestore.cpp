@@ -1,4 +1,4 @@
-// Restore: read and check the copy, take the folder lock, prepare the new register, store
+// Restore: read and judge the copy, take the folder lock, prepare the new register, store
 // the old one, then rename the new one into place.
 #include "tools/RegisterRestore.h"
 
@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 
 namespace tools {
 namespace {
@@ -38,26 +39,44 @@ QString registerTarget(const QString &path)
     return target.isEmpty() ? info.symLinkTarget() : target;
 }
 
+// What the program makes of the copy, as warnings; a refusal when it would lose part of it
+// and that was not asked for.
+std::optional<RestoreOutcome> judgeCopy(const QString &backupPath, const CheckReport &report,
+                                        DamagedCopy damaged, QStringList *warnings)
+{
+    using Effect = Finding::Effect;
+    const Effect worst = report.worst();
+    if (worst == Effect::Loses && damaged == DamagedCopy::Refuse)
+        return ended(Status::Refused,
+                     QStringLiteral("Копия %1 повреждена: программа откроет её не целиком "
+                                    "(пропустит записи или обрежет тексты); база не "
+                                    "восстановлена. Восстановить её всё равно: restore --force")
+                         .arg(quoted(backupPath)),
+                     report.linesOf(Effect::Loses));
+    *warnings = report.linesOf(Effect::Loses) + report.linesOf(Effect::NotOneSave);
+    if (worst == Effect::Loses)
+        *warnings << QStringLiteral("Внимание: копия %1 повреждена, программа откроет её не "
+                                    "целиком (пропустит записи или обрежет тексты); "
+                                    "восстанавливается по --force")
+                         .arg(quoted(backupPath));
+    else if (worst == Effect::NotOneSave)
+        *warnings << QStringLiteral("Копия %1 не такая, какой её оставляет сохранение "
+                                    "программы, но программа откроет её без потери квитанций")
+                         .arg(quoted(backupPath));
+    return std::nullopt;
+}
+
 } // namespace
 
 RestoreOutcome restoreRegister(const QString &backupPath, const QString &registerPath,
-                               const QDateTime &now)
+                               const QDateTime &now, DamagedCopy damaged)
 {
     const FileBytes backup = readWholeFile(backupPath);
     if (!backup.read())
         return ended(Status::Unreadable, backup.message);
-    const CheckReport report = checkRegister(backup.bytes);
-    if (report.damaged()) {
-        QStringList lines;
-        for (const Finding &finding : report.findings) {
-            if (finding.damage())
-                lines << finding.text;
-        }
-        return ended(
-            Status::Refused,
-            QStringLiteral("Копия %1 повреждена, база не восстановлена").arg(quoted(backupPath)),
-            lines);
-    }
+    QStringList warnings;
+    if (const auto refused = judgeCopy(backupPath, checkRegister(backup.bytes), damaged, &warnings))
+        return *refused;
 
     // The program holds the lock of the folder it works in, the folder of the link when
     // the register is a link.
@@ -92,7 +111,7 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
 
     QStringList lines;
     if (current.read()) {
-        const BackupFolder copies(QFileInfo(backupPath).path());
+        const BackupFolder copies(QFileInfo(backupPath).path(), registerPath);
         const BackupFolder::Stored stored = copies.store(current.bytes, current.mode, now);
         if (stored.status == BackupFolder::Stored::Status::Failed)
             return ended(Status::Failed, stored.error);
@@ -108,7 +127,9 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
             lines);
     lines << QStringLiteral("База %1 восстановлена из копии %2")
                  .arg(quoted(registerPath), quoted(backupPath));
-    return ended(Status::Restored, QString(), lines);
+    RestoreOutcome outcome = ended(Status::Restored, QString(), lines);
+    outcome.warnings = warnings;
+    return outcome;
 }
 
 } // namespace tools

@@ -62,9 +62,11 @@ private slots:
         QCOMPARE(modeOf(QStringLiteral("shop/base.dat")), mode_t(0640));
         QCOMPARE(namesIn(QStringLiteral("shop")), QStringList {QStringLiteral("base.dat")});
 
-        // The register as it was is the newest copy now; the restored copy is still there.
-        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
-        QCOMPARE(copies.size(), 2);
+        // The register as it was is its newest copy now; the restored copy, of the unmarked
+        // kind that earlier versions made, is still there.
+        const QStringList copies
+            = BackupFolder(QStringLiteral("copies"), QStringLiteral("shop/base.dat")).copies();
+        QCOMPARE(copies.size(), 1);
         QCOMPARE(namesIn(QStringLiteral("copies")).size(), 2);
         QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies.first()), kCurrent);
         QCOMPARE(testsupport::readFile(kCopy), kBackup);
@@ -77,7 +79,8 @@ private slots:
         const ToolRun again
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
         QCOMPARE(again.exitCode, 0);
-        QCOMPARE(BackupFolder(QStringLiteral("copies")).copies(), copies);
+        QCOMPARE(BackupFolder(QStringLiteral("copies"), QStringLiteral("shop/base.dat")).copies(),
+                 copies);
     }
 
     // Root may give a file to anyone; the restored register belongs to whom it belonged.
@@ -152,13 +155,55 @@ private slots:
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
     }
 
-    void refusedForADamagedCopy_data()
+    // Copies that no single save left so, but that the program opens without losing a
+    // ticket, are restored with a warning.
+    void restoredWithAWarning_data()
+    {
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<QString>("finding");
+        QTest::newRow("partial last record")
+            << kBackup + kBackup.left(100)
+            << QStringLiteral("Конец файла: 100 байт после последней целой записи, программа их "
+                              "не читает");
+        QTest::newRow("counters disagree")
+            << recordbytes::record(ticket(QStringLiteral("1")), 5)
+                + recordbytes::record(ticket(QStringLiteral("2")), 3)
+            << QStringLiteral("Запись 1: счётчик квитанций 5, а в последней записи 3; программа "
+                              "возьмёт 3");
+        QStringList otherMaster = ticket(QStringLiteral("2"));
+        otherMaster[16] = QStringLiteral("Сидоров С.С.");
+        QTest::newRow("receipt lines disagree")
+            << kBackup + recordbytes::record(otherMaster, 2)
+            << QStringLiteral("Запись 1: строка «Ф.И.О. мастера» не такая, как в последней "
+                              "записи; программа возьмёт строку последней записи");
+    }
+
+    void restoredWithAWarning()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(QString, finding);
+        testsupport::WorkingFolder folder;
+        makeShop();
+        QVERIFY(testsupport::writeFile(kCopy, copy));
+        const ToolRun run
+            = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.errText(),
+                 QStringLiteral("tolvik-register: %1\ntolvik-register: Копия «%2» не такая, "
+                                "какой её оставляет сохранение программы, но программа откроет "
+                                "её без потери квитанций\n")
+                     .arg(finding, kCopy));
+        QVERIFY(QString::fromUtf8(run.out).endsWith(
+            QStringLiteral("База «shop/base.dat» восстановлена из копии «%1»\n").arg(kCopy)));
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), copy);
+    }
+
+    // A copy from which the program would drop records or cut texts is refused; --force
+    // restores it after saying what the program will lose.
+    void damagedCopyNeedsForce_data()
     {
         QTest::addColumn<QByteArray>("copy");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("cut short") << kBackup.left(kBackup.size() - 100)
-                                   << QStringLiteral("Конец файла: 824 байт после последней "
-                                                     "целой записи, программа их не читает");
         QByteArray longText = kBackup;
         longText[51] = char(99);
         QTest::newRow("length byte") << longText
@@ -167,9 +212,12 @@ private slots:
         QTest::newRow("not a register") << QByteArray(924, '\0')
                                         << QStringLiteral("Запись 1: пустой номер квитанции, "
                                                           "программа пропустит запись");
+        QTest::newRow("record without number among tickets")
+            << kBackup + recordbytes::record(ticket(QString()), 2) + kBackup
+            << QStringLiteral("Запись 2: пустой номер квитанции, программа пропустит запись");
     }
 
-    void refusedForADamagedCopy()
+    void damagedCopyNeedsForce()
     {
         QFETCH(QByteArray, copy);
         QFETCH(QString, reason);
@@ -180,11 +228,28 @@ private slots:
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.errText(),
-                 QStringLiteral("tolvik-register: %1\ntolvik-register: Копия «%2» повреждена, "
-                                "база не восстановлена\n")
+                 QStringLiteral("tolvik-register: %1\ntolvik-register: Копия «%2» повреждена: "
+                                "программа откроет её не целиком (пропустит записи или обрежет "
+                                "тексты); база не восстановлена. Восстановить её всё равно: "
+                                "restore --force\n")
                      .arg(reason, kCopy));
+        QVERIFY(run.out.isEmpty());
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kCurrent);
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
+
+        const ToolRun forced = runTool({QStringLiteral("restore"), QStringLiteral("--force"), kCopy,
+                                        QStringLiteral("shop/base.dat")});
+        QCOMPARE(forced.exitCode, 0);
+        QCOMPARE(forced.errText(),
+                 QStringLiteral("tolvik-register: %1\ntolvik-register: Внимание: копия «%2» "
+                                "повреждена, программа откроет её не целиком (пропустит записи "
+                                "или обрежет тексты); восстанавливается по --force\n")
+                     .arg(reason, kCopy));
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), copy);
+        // The register as it was is kept all the same.
+        const BackupFolder copies(QStringLiteral("copies"), QStringLiteral("shop/base.dat"));
+        QCOMPARE(copies.copies().size(), 1);
+        QCOMPARE(testsupport::readFile(copies.pathOf(copies.copies().first())), kCurrent);
     }
 
     void unreadableIsStatusTwo_data()

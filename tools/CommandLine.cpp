@@ -63,10 +63,9 @@ public:
     QString text;
 };
 
-// Options with a value take it as the next argument or after "="; flags take none; "--"
-// ends the options.
-Arguments parse(const QStringList &arguments, const QStringList &options,
-                const QStringList &flags = {})
+// Options with a value take it as the next argument or after "="; "--force", where the
+// command takes it, has none; "--" ends the options.
+Arguments parse(const QStringList &arguments, const QStringList &options, bool takesForce = false)
 {
     Arguments parsed;
     bool optionsEnded = false;
@@ -84,7 +83,7 @@ Arguments parse(const QStringList &arguments, const QStringList &options,
             parsed.help = true;
             continue;
         }
-        if (flags.contains(argument)) {
+        if (takesForce && argument == u"--force") {
             parsed.force = true;
             continue;
         }
@@ -343,7 +342,8 @@ QString helpText()
         "  0  готово; для check - замечаний нет\n"
         "  1  check нашла замечания\n"
         "  2  файл не найден или не читается, неверная команда, или команда отказалась\n"
-        "     или не смогла записать; база и названные файлы остались как были\n");
+        "     или не смогла записать (база и названные файлы остались как были), или не\n"
+        "     удалось вывести ее результат\n");
 }
 
 namespace {
@@ -362,16 +362,13 @@ int runOneCommand(const QStringList &arguments, const Console &console, const QD
             return kExitDone;
         }
         QStringList options;
-        QStringList flags;
-        if (command == u"restore")
-            flags = {QStringLiteral("--force")};
         if (command == u"export")
             options = {QStringLiteral("--output")};
         else if (command == u"backup")
             options = {QStringLiteral("--to"), QStringLiteral("--keep")};
         else if (command != u"check" && command != u"restore")
             throw UsageError(QStringLiteral("Неизвестная команда %1").arg(quoted(command)));
-        const Arguments parsed = parse(rest, options, flags);
+        const Arguments parsed = parse(rest, options, command == u"restore");
         if (parsed.help) {
             console.out(helpText().toUtf8());
             return kExitDone;

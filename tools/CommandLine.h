@@ -15,7 +15,8 @@ enum ExitStatus : int {
     kExitDone = 0, // done; for check: nothing found
     kExitFound = 1, // check found something to report
     // A file named cannot be read, the command line is wrong, or the command was refused or
-    // could not write; the register and the files named are as they were.
+    // could not write (the register and the files named are as they were), or its output
+    // was lost.
     kExitFailed = 2,
 };
 

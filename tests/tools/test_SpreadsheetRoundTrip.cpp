@@ -138,8 +138,8 @@ private slots:
         const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QList<Cell> row = sheets.first().rows.last();
+        QCOMPARE(row.value(1).text, QStringLiteral("'=1+1"));
         const QStringList expected = formulasReadBack();
-        QCOMPARE(expected[1], QStringLiteral("'=1+1"));
         for (int c : {1, 2, 3, 4, 6, 13, 14}) {
             QCOMPARE(row.value(c).text, expected[c]);
             QCOMPARE(row.value(c).type, QStringLiteral("string"));

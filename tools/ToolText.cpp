@@ -40,6 +40,10 @@ QString systemReason(int error)
         return QStringLiteral("слишком длинное имя");
     case EFBIG:
         return QStringLiteral("файл слишком большой");
+    case EPIPE:
+        return QStringLiteral("канал закрыт читающей программой");
+    case EBADF:
+        return QStringLiteral("вывод закрыт");
     default:
         return QStringLiteral("системная ошибка %1").arg(error);
     }

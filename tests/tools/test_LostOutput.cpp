@@ -3,9 +3,11 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "tools/BackupFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 using namespace toolfixtures;
@@ -54,6 +56,27 @@ private slots:
         const ToolRun run = runTool(arguments, QString(), QStringLiteral("/dev/full"));
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.errText(), QStringLiteral("tolvik-register: ") + message + u'\n');
+    }
+
+    // Started with standard output closed, the program opens files of its own: none of them
+    // may take the report in its place.
+    void closedOutputIsStatusTwo()
+    {
+        testsupport::WorkingFolder folder;
+        const QByteArray bytes = registerOf({ticket(QStringLiteral("1"))}, 2);
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
+        QProcess shell;
+        shell.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"),
+                     QStringLiteral(TOLVIK_REGISTER), QStringLiteral("backup"),
+                     QStringLiteral("--to"), QStringLiteral("copies")});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardError()),
+                 QStringLiteral("tolvik-register: Не удалось вывести результат: вывод закрыт\n"));
+        const tools::BackupFolder copies(QStringLiteral("copies"), QStringLiteral("base.dat"));
+        QCOMPARE(copies.copies().size(), 1);
+        QCOMPARE(testsupport::readFile(copies.pathOf(copies.copies().first())), bytes);
     }
 };
 

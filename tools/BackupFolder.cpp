@@ -2,6 +2,7 @@
 // with the register they were made from.
 #include "tools/BackupFolder.h"
 
+#include "tools/FileName.h"
 #include "tools/PendingFile.h"
 #include "tools/ToolText.h"
 
@@ -22,11 +23,14 @@
 namespace tools {
 namespace {
 
+// How many seconds after its own a copy's name may be moved to find a free one.
+constexpr int kMostLaterNames = 60;
+
 // Whether the file holds exactly bytes. Read piece by piece and left at the first
 // difference, so that a changed register costs little more than a look at its size.
 bool holdsBytes(const QString &path, const QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
@@ -82,7 +86,7 @@ QString BackupFolder::registerMark(const QString &registerPath)
     QCryptographicHash digest(QCryptographicHash::Sha256);
     digest.addData(machine);
     digest.addData(QByteArrayView("\0", 1));
-    digest.addData(QFile::encodeName(realPath(registerPath)));
+    digest.addData(fileNameBytes(realPath(registerPath)));
     return QString::fromLatin1(digest.result().left(4).toHex());
 }
 
@@ -113,7 +117,7 @@ QStringList BackupFolder::copies() const
         struct stat info;
         // Only regular files are copies: a link named like one is someone else's.
         if (isCopyName(name) && name.endsWith(ending)
-            && ::lstat(QFile::encodeName(pathOf(name)).constData(), &info) == 0
+            && ::lstat(fileNameBytes(pathOf(name)).constData(), &info) == 0
             && S_ISREG(info.st_mode))
             names << name;
     }
@@ -131,7 +135,7 @@ QStringList BackupFolder::ranked(QStringList names, QStringView stamp)
 
 BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = fileNameBytes(folder);
     struct stat info;
     if (::stat(path.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -172,10 +176,17 @@ BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
     }
     result.path = pathOf(name);
     PendingFile copy(result.path);
-    if (!copy.open(0600) || !copy.write(bytes) || !copy.setModeAndOwner(mode & 0666)
-        || !copy.commitNew()) {
-        result.error
-            = fileMessage(QStringLiteral("Не удалось записать копию"), result.path, copy.error());
+    bool written = copy.open(0600) && copy.write(bytes) && copy.setModeAndOwner(mode & 0666)
+        && copy.commitNew();
+    // A copy made in the same second (a backup and a restore, two backups) already has the
+    // name: this one takes the next free second, so that names still sort as times do.
+    for (int later = 1; !written && copy.error() == EEXIST && later <= kMostLaterNames; ++later) {
+        result.path = pathOf(copyName(now.addSecs(later), m_mark));
+        copy.setFinalName(result.path);
+        written = copy.commitNew();
+    }
+    if (!written) {
+        result.error = copy.failure(QStringLiteral("Не удалось записать копию"));
         return result;
     }
     result.status = Stored::Status::Written;
@@ -192,7 +203,7 @@ QStringList BackupFolder::keepNewest(int keep, const QString &current, QString *
     QStringList removed;
     for (qsizetype i = qMax(keep, 1); i < order.size(); ++i) {
         const QString path = pathOf(order[i]);
-        if (::unlink(QFile::encodeName(path).constData()) == 0)
+        if (::unlink(fileNameBytes(path).constData()) == 0)
             removed << path;
         else if (error)
             *error = fileMessage(QStringLiteral("Не удалось удалить старую копию"), path, errno);

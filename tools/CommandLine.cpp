@@ -1,17 +1,19 @@
 // Parsing the command line and running one command.
 #include "tools/CommandLine.h"
 
+#include "register/FileDescriptor.h"
+#include "register/RegisterPlace.h"
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
-#include "tools/PendingFile.h"
+#include "tools/FileName.h"
+#include "tools/OutputFile.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
 #include "tools/RegisterRestore.h"
 #include "tools/ToolText.h"
 #include "tools/XlsxExport.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 
 #include <cerrno>
 #include <optional>
@@ -21,26 +23,10 @@
 namespace tools {
 namespace {
 
+using tickets::writeAll;
+
 constexpr int kDefaultKeep = 30;
 const QString kDefaultRegister = QStringLiteral("base.dat");
-
-// 0 once every byte is written, else the error number of the write that failed.
-int writeAll(int fd, QByteArrayView bytes)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        left -= written;
-    }
-    return 0;
-}
 
 // The arguments of one command: its positional ones and the values of its options.
 struct Arguments
@@ -123,8 +109,8 @@ QString registerArgument(const Arguments &arguments, qsizetype index = 0)
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat first, second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+    return ::stat(fileNameBytes(a).constData(), &first) == 0
+        && ::stat(fileNameBytes(b).constData(), &second) == 0 && first.st_dev == second.st_dev
         && first.st_ino == second.st_ino;
 }
 
@@ -156,10 +142,9 @@ int exportCommand(const Arguments &arguments, const Console &console)
         }
         return kExitDone;
     }
-    PendingFile out(*arguments.output);
-    if (!out.open() || !out.write(csv) || !out.commitReplace()) {
-        console.complain(
-            fileMessage(QStringLiteral("Не удалось записать"), *arguments.output, out.error()));
+    QString error;
+    if (!writeOutput(*arguments.output, csv, &error)) {
+        console.complain(error);
         return kExitFailed;
     }
     return kExitDone;
@@ -202,6 +187,14 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
         console.complain(input.message);
         return kExitFailed;
     }
+    // Rotation removes copies there even when no new copy is written: the folder must be
+    // reached by the link rule before anything at all, before it is made too.
+    if (tickets::RegisterPlace::findPath(fileNameBytes(*arguments.to) + '/').found()
+        == tickets::RegisterPlace::Found::LinkRefused) {
+        console.complain(QStringLiteral("Не удалось записать копию в %1: %2")
+                             .arg(quoted(*arguments.to), linkRefusedReason()));
+        return kExitFailed;
+    }
     int folderError = 0;
     const BackupFolder::Prepared folder = BackupFolder::prepare(*arguments.to, &folderError);
     if (folder == BackupFolder::Prepared::Failed) {
@@ -239,6 +232,19 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
     if (arguments.positional.isEmpty())
         throw UsageError(QStringLiteral("Укажите копию, из которой восстановить базу"));
     const QString file = registerArgument(arguments, 1);
+    // Without a register named, only a register already here is replaced: a copy restored in
+    // the wrong folder must not become a new register there while the real one stays as it is.
+    if (arguments.positional.size() == 1) {
+        const tickets::RegisterPlace place
+            = tickets::RegisterPlace::findPath(fileNameBytes(kDefaultRegister));
+        if (place.found() == tickets::RegisterPlace::Found::Missing
+            || place.found() == tickets::RegisterPlace::Found::NotARegister) {
+            console.complain(QStringLiteral("В текущей папке %1 нет базы %2; укажите базу: "
+                                            "tolvik-register restore КОПИЯ ФАЙЛ")
+                                 .arg(quoted(QDir::currentPath()), kDefaultRegister));
+            return kExitFailed;
+        }
+    }
     const RestoreOutcome outcome
         = restoreRegister(arguments.positional[0], file, now,
                           arguments.force ? DamagedCopy::Restore : DamagedCopy::Refuse);
@@ -264,8 +270,8 @@ Console::Console(Writer out, Writer err, Closer closeOut)
 
 Console Console::standard()
 {
-    return Console([](QByteArrayView bytes) { return writeAll(STDOUT_FILENO, bytes); },
-                   [](QByteArrayView bytes) { return writeAll(STDERR_FILENO, bytes); },
+    return Console([](QByteArrayView bytes) { return writeAll(STDOUT_FILENO, bytes) ? 0 : errno; },
+                   [](QByteArrayView bytes) { return writeAll(STDERR_FILENO, bytes) ? 0 : errno; },
                    [] {
                        // A file system may report a failed write only when the file is
                        // closed. Standard output closed from the start is no loss.
@@ -312,9 +318,11 @@ QString helpText()
         "      Все квитанции базы (по умолчанию base.dat в текущей папке) в виде CSV:\n"
         "      UTF-8 с меткой порядка байтов, разделитель «;», строки CRLF, первая строка -\n"
         "      заголовки 15 колонок. Без --output - на стандартный вывод; с --output файл\n"
-        "      ВЫХОД заменяется только готовым целиком. Ячейка, которую электронная таблица\n"
-        "      приняла бы за формулу (в начале «=», «@», табуляция, возврат каретки, или\n"
-        "      «+», «-», когда это не телефон и не число), начинается с апострофа.\n"
+        "      ВЫХОД заменяется только готовым целиком, с прежними правами и владельцем;\n"
+        "      в канал или устройство пишет, как оболочка с «>». Ячейка, которую\n"
+        "      электронная таблица приняла бы за формулу (в начале «=», «@», табуляция,\n"
+        "      возврат каретки, или «+», «-», когда это не телефон и не число),\n"
+        "      начинается с апострофа.\n"
         "  tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx\n"
         "      Те же квитанции книгой Excel: тексты - текстовые ячейки, даты приема и\n"
         "      возврата - даты ДД.ММ.ГГГГ, целые цены, себестоимость и цены - числа; на\n"
@@ -334,7 +342,9 @@ QString helpText()
         "      открыта в программе. Копию, которую программа откроет целиком, берет\n"
         "      (с предупреждением, если ее записало не одно сохранение программы); копию,\n"
         "      из которой программа пропустит записи или обрежет тексты, - только с\n"
-        "      --force. Текущую базу сначала сохраняет копией рядом с остальными.\n"
+        "      --force. Без ФАЙЛА - только существующий base.dat в текущей папке. Текущую\n"
+        "      базу сначала сохраняет копией в папке backups рядом с базой (если её нет -\n"
+        "      рядом с базой).\n"
         "  tolvik-register --help\n"
         "      Эта справка.\n"
         "\n"

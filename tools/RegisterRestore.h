@@ -28,13 +28,15 @@ enum class DamagedCopy {
     Restore, // asked for: a warning says what the program will lose
 };
 
-// Replaces registerPath (the file a link points to, when it is a link) with the bytes of
-// backupPath, keeping the register's owner and mode. Refuses while a copy of the program
-// holds the lock of the register's folder. A copy the program opens without losing a ticket
-// is restored, with a warning when no save of the program left it so; one it would open only
-// in part is refused, unless damaged says otherwise. The register as it was is first stored
-// as a copy beside backupPath (no copy is removed there). The register changes in one step,
-// only after everything else succeeded.
+// Replaces registerPath (the file its links lead to, followed only when they are the running
+// user's, root's or belong to the owner of what they point at) with the bytes of backupPath,
+// keeping the register's owner and mode. Refuses while a copy of the program holds the lock of
+// the register's folder. A copy the program opens without losing a ticket is restored, with a
+// warning when no save of the program left it so; one it would open only in part is refused,
+// unless damaged says otherwise. The register as it was is first stored as a copy in "backups"
+// beside the register, where the daily backup keeps its copies, or beside the register when
+// there is no such folder (no copy is removed there). The register changes in one step, only
+// after everything else succeeded.
 RestoreOutcome restoreRegister(const QString &backupPath, const QString &registerPath,
                                const QDateTime &now, DamagedCopy damaged = DamagedCopy::Refuse);
 

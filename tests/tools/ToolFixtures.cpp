@@ -28,6 +28,11 @@ ToolRun runTool(const QStringList &arguments, const QString &folder, const QStri
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(TOLVIK_REGISTER), arguments);
+    return finishRun(process);
+}
+
+ToolRun finishRun(QProcess &process)
+{
     ToolRun run;
     if (!process.waitForFinished(120000)) {
         process.kill();

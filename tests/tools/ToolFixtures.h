@@ -4,6 +4,7 @@
 #include "../register/RecordBytes.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,8 @@ struct ToolRun
 // standard output into outputFile when one is named.
 ToolRun runTool(const QStringList &arguments, const QString &folder = QString(),
                 const QString &outputFile = QString());
+// Waits for a started process (killed after two minutes) and takes what it said.
+ToolRun finishRun(QProcess &process);
 
 // The names in a folder, hidden ones included, sorted.
 QStringList namesIn(const QString &folder);

@@ -1,6 +1,8 @@
 // The program-wide variables that go with the ticket table.
 #pragma once
 
+#include "register/ReceiptLines.h"
+
 #include <QString>
 
 namespace tickets {
@@ -19,5 +21,17 @@ struct ProgramVariables
     QString ReceiptMaster;
     QString ReceiptContacts;
 };
+
+inline ReceiptLines receiptLinesOf(const ProgramVariables &vars)
+{
+    return {vars.ReceiptFirm, vars.ReceiptMaster, vars.ReceiptContacts};
+}
+
+inline void setReceiptLines(ProgramVariables &vars, const ReceiptLines &lines)
+{
+    vars.ReceiptFirm = lines.firm;
+    vars.ReceiptMaster = lines.master;
+    vars.ReceiptContacts = lines.contacts;
+}
 
 } // namespace tickets

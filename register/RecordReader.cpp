@@ -1,13 +1,26 @@
 // Appending the records of a register file to the ticket table.
 #include "register/RecordReader.h"
 
-#include "platform/Cp1251.h"
-
-#include <QtEndian>
-
 #include <cstring>
 
 namespace tickets {
+
+void LastTicketRecord::note(QByteArrayView record)
+{
+    // Copied once a piece, not once a record: only the last one is ever taken.
+    if (record.size() < kRecordSize)
+        return;
+    std::memcpy(m_bytes.data(), record.data(), kRecordSize);
+    m_noted = true;
+}
+
+std::optional<RegisterHeader> LastTicketRecord::header() const
+{
+    if (!m_noted)
+        return std::nullopt;
+    const QByteArrayView record(m_bytes.data(), kRecordSize);
+    return RegisterHeader {decodeReceiptLines(record), decodeNextTicketNo(record)};
+}
 
 RecordReader::RecordReader(TicketTable &table, ProgramVariables &vars)
     : m_table(table)
@@ -28,24 +41,52 @@ bool RecordReader::append(const std::uint8_t *data, std::size_t size)
         last = record.data();
         return true;
     });
-    // Only the last record's counter and header lines are ever taken: copied once a piece.
-    if (last) {
-        std::memcpy(m_last.data(), last, kRecordSize);
-        m_haveLast = true;
-    }
+    if (last)
+        m_last.note(QByteArrayView(last, kRecordSize));
     return complete;
 }
 
 void RecordReader::finish(bool wholeFileRead)
 {
     m_table.announceRowsChanged(m_firstRow, m_vars.RecordCount);
-    if (!wholeFileRead || !m_haveLast)
+    if (!wholeFileRead)
         return;
-    const QByteArrayView last(m_last.data(), kRecordSize);
-    m_vars.ReceiptFirm = platform::fromCp1251(fieldBytes(last, kFirmField));
-    m_vars.ReceiptMaster = platform::fromCp1251(fieldBytes(last, kMasterField));
-    m_vars.ReceiptContacts = platform::fromCp1251(fieldBytes(last, kContactsField));
-    m_vars.NextTicketNo = qFromLittleEndian<qint32>(m_last.data() + kCounterOffset);
+    if (const std::optional<RegisterHeader> header = m_last.header()) {
+        setReceiptLines(m_vars, header->receiptLines);
+        m_vars.NextTicketNo = header->nextTicketNo;
+    }
+}
+
+bool readRegisterFile(const std::function<qint64(char *, qsizetype)> &read, qint64 fileSize,
+                      TicketTable &table, ProgramVariables &vars)
+{
+    qint64 total = 0;
+    RecordReader reader(table, vars);
+    bool failed = false;
+    QByteArray chunk(qsizetype(kRecordsPerChunk) * kRecordSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = read(chunk.data(), chunk.size());
+        if (got < 0) {
+            failed = true;
+            break;
+        }
+        total += got;
+        if (!reader.append(reinterpret_cast<const std::uint8_t *>(chunk.constData()),
+                           std::size_t(got))) {
+            failed = true;
+            break;
+        }
+        // A short read is the end of the file; what is left after the last whole record
+        // is not a record.
+        if (got < chunk.size())
+            break;
+    }
+    // A read error after part of a chunk came in can surface as a short read: only the
+    // whole length counts as the end.
+    if (total < fileSize)
+        failed = true;
+    reader.finish(!failed);
+    return !failed;
 }
 
 ReadResult readRegisterBytes(const std::uint8_t *data, std::size_t size, TicketTable &table,

@@ -8,8 +8,33 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace tickets {
+
+// What a register holds beside its tickets. Every save writes the same counter and receipt
+// lines into each record, so a register holds those of its last ticket record.
+struct RegisterHeader
+{
+    ReceiptLines receiptLines;
+    qint32 nextTicketNo = 1;
+};
+
+// Keeps the last ticket record of a register going by piece by piece, for its header.
+class LastTicketRecord
+{
+public:
+    // The last ticket record of the piece read so far (none when the view is empty); the
+    // piece may go once this returns.
+    void note(QByteArrayView record);
+    // The header of the last record noted; nothing when no piece held a ticket.
+    std::optional<RegisterHeader> header() const;
+
+private:
+    std::array<char, kRecordSize> m_bytes {};
+    bool m_noted = false;
+};
 
 // Appends the tickets of consecutive pieces of a register file to the table. The counter and
 // the header lines are taken from the last record only once the whole file went through.
@@ -32,10 +57,15 @@ private:
     TicketTable &m_table;
     ProgramVariables &m_vars;
     int m_firstRow;
-    // The last record appended, kept for its counter and header lines.
-    std::array<char, kRecordSize> m_last {};
-    bool m_haveLast = false;
+    LastTicketRecord m_last;
 };
+
+// Reads a whole register file into the table a chunk at a time through read(into, room), which
+// returns the bytes it took (0 at the end) or -1 on an error. False when a read failed, the
+// table filled up, or the reads ended before fileSize bytes: the counter and the header lines
+// are then left as they were.
+bool readRegisterFile(const std::function<qint64(char *, qsizetype)> &read, qint64 fileSize,
+                      TicketTable &table, ProgramVariables &vars);
 
 enum class ReadResult {
     Complete, // every record was taken

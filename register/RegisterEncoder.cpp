@@ -16,9 +16,7 @@ RegisterEncoder::RegisterEncoder(const TicketTable &table, const ProgramVariable
     // Every record carries the same header lines and counter, so they are encoded once: each
     // record gets its own cells and a copy of what follows them here.
     TicketRecord shared;
-    shared.receiptFirm = vars.ReceiptFirm;
-    shared.receiptMaster = vars.ReceiptMaster;
-    shared.receiptContacts = vars.ReceiptContacts;
+    shared.receiptLines = receiptLinesOf(vars);
     shared.nextTicketNo = vars.NextTicketNo;
     encodeRecord(shared, m_recordStart);
 }

@@ -20,8 +20,6 @@
 namespace tickets {
 namespace {
 
-constexpr int kRecordsPerChunk = 512;
-
 // Opens the register found at the place for reading and writing, as both operations need;
 // never blocks, and never opens what has turned into something other than that file.
 FileDescriptor openRegister(const RegisterPlace &place)
@@ -35,42 +33,20 @@ FileDescriptor openRegister(const RegisterPlace &place)
     return file;
 }
 
-// Reads the whole file into the table; false when a read failed, the table filled up, or
-// the reads ended before the file's length.
+// Reads the whole file into the table.
 bool readRecords(int file, TicketTable &table, ProgramVariables &vars)
 {
     struct stat status;
     if (::fstat(file, &status) != 0)
         return false;
-    qint64 total = 0;
-    RecordReader reader(table, vars);
-    bool failed = false;
-    QByteArray chunk(qsizetype(kRecordsPerChunk) * kRecordSize, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(file, chunk.data(), size_t(chunk.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            failed = true;
-            break;
+    const auto read = [file](char *into, qsizetype room) -> qint64 {
+        for (;;) {
+            const ssize_t got = ::read(file, into, size_t(room));
+            if (got >= 0 || errno != EINTR)
+                return got;
         }
-        total += got;
-        if (!reader.append(reinterpret_cast<const std::uint8_t *>(chunk.constData()),
-                           std::size_t(got))) {
-            failed = true;
-            break;
-        }
-        // A short read is the end of the file; what is left after the last whole record
-        // is not a record.
-        if (got < chunk.size())
-            break;
-    }
-    // A read error after part of a chunk came in can surface as a short read: only the
-    // whole length counts as the end.
-    if (total < status.st_size)
-        failed = true;
-    reader.finish(!failed);
-    return !failed;
+    };
+    return readRegisterFile(read, status.st_size, table, vars);
 }
 
 } // namespace
@@ -96,10 +72,10 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
         const ReplaceResult result = replaceRegister(place, -1, encoder);
         if (result == ReplaceResult::Failed)
             return false;
-        m_savesRefused = false;
+        m_refusal.inStep();
         return result == ReplaceResult::Replaced;
     }
-    if (place.found() != RegisterPlace::Found::File || m_savesRefused)
+    if (place.found() != RegisterPlace::Found::File || m_refusal.refused())
         return false;
     // The user must be allowed to write the register itself, not only its folder.
     FileDescriptor file = openRegister(place);
@@ -129,13 +105,9 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
 
 RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables &vars)
 {
-    const bool first = !m_openedBefore;
-    m_openedBefore = true;
-    // Before any reading, a failed open adds nothing to the table: it lacks tickets of the
-    // file only when it never held them.
-    const auto failed = [this, first](bool whileReading) {
-        if (first || whileReading)
-            m_savesRefused = true;
+    m_refusal.opening();
+    const auto failed = [this](bool whileReading) {
+        m_refusal.openFailed(whileReading);
         return OpenResult::Failed;
     };
 
@@ -143,7 +115,7 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
     switch (place.found()) {
     case RegisterPlace::Found::Missing:
         removeLeftovers(place);
-        m_savesRefused = false;
+        m_refusal.inStep();
         return OpenResult::Missing;
     case RegisterPlace::Found::NotARegister:
     case RegisterPlace::Found::Unreachable:
@@ -159,7 +131,7 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
     const bool read = readRecords(file.get(), table, vars);
     if (!file.close() || !read)
         return failed(true);
-    m_savesRefused = false;
+    m_refusal.inStep();
     return OpenResult::Opened;
 }
 

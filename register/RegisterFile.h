@@ -2,6 +2,7 @@
 #pragma once
 
 #include "register/ProgramVariables.h"
+#include "register/SaveRefusal.h"
 #include "register/TicketRecord.h"
 #include "register/TicketTable.h"
 
@@ -60,15 +61,14 @@ public:
     // second program's saves would overwrite this one's. The lock outlives the file.
     void requireLock(const RegisterLock &lock) { m_lock = &lock; }
 
-    bool savesRefused() const { return m_savesRefused; }
+    bool savesRefused() const { return m_refusal.refused(); }
     const QString &fileName() const { return m_fileName; }
 
 private:
     QString m_fileName;
     QByteArray m_folder; // the folder part of the name, empty for the working folder
     QByteArray m_name; // the name within that folder
-    bool m_savesRefused = false;
-    bool m_openedBefore = false;
+    SaveRefusal m_refusal;
     const RegisterLock *m_lock = nullptr;
 };
 

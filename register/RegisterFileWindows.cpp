@@ -12,11 +12,6 @@
 #include <QSaveFile>
 
 namespace tickets {
-namespace {
-
-constexpr int kRecordsPerChunk = 512;
-
-} // namespace
 
 RegisterFile::RegisterFile(QString fileName)
     : m_fileName(std::move(fileName))
@@ -26,7 +21,7 @@ RegisterFile::RegisterFile(QString fileName)
 bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
 {
     const QFileInfo info(m_fileName);
-    if (info.exists() && (m_savesRefused || !info.isFile()))
+    if (info.exists() && (m_refusal.refused() || !info.isFile()))
         return false;
     if (info.exists()) {
         // The user must be allowed to write the register itself, not only its folder.
@@ -51,55 +46,33 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
     }
     if (!file.commit())
         return false;
-    m_savesRefused = false;
+    m_refusal.inStep();
     return true;
 }
 
 RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables &vars)
 {
-    const bool first = !m_openedBefore;
-    m_openedBefore = true;
-    const auto failed = [this, first](bool whileReading) {
-        if (first || whileReading)
-            m_savesRefused = true;
+    m_refusal.opening();
+    const auto failed = [this](bool whileReading) {
+        m_refusal.openFailed(whileReading);
         return OpenResult::Failed;
     };
     QFile file(m_fileName);
     if (!QFileInfo::exists(m_fileName) && !QFileInfo(m_fileName).isSymLink()) {
-        m_savesRefused = false;
+        m_refusal.inStep();
         return OpenResult::Missing;
     }
     if (!QFileInfo(m_fileName).isFile()
         || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return failed(false);
 
-    const qint64 fileSize = file.size();
-    qint64 total = 0;
-    RecordReader reader(table, vars);
-    bool failedRead = false;
-    QByteArray chunk(qsizetype(kRecordsPerChunk) * kRecordSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(chunk.data(), chunk.size());
-        if (got < 0) {
-            failedRead = true;
-            break;
-        }
-        total += got;
-        if (!reader.append(reinterpret_cast<const std::uint8_t *>(chunk.constData()),
-                           std::size_t(got))) {
-            failedRead = true;
-            break;
-        }
-        if (got < chunk.size())
-            break;
-    }
-    if (total < fileSize)
-        failedRead = true;
-    reader.finish(!failedRead);
+    const bool read
+        = readRegisterFile([&file](char *into, qsizetype room) { return file.read(into, room); },
+                           file.size(), table, vars);
     file.close();
-    if (failedRead)
+    if (!read)
         return failed(true);
-    m_savesRefused = false;
+    m_refusal.inStep();
     return OpenResult::Opened;
 }
 

@@ -22,11 +22,6 @@
 namespace tickets {
 namespace {
 
-// A few large writes: a piece of some 4 MB is made while it stays in the processor's cache and
-// is written in one call. Much smaller pieces cost the file system a call each; the whole
-// register at once costs a fresh buffer of the file's size, touched page by page.
-constexpr int kRecordsPerChunk = 4096;
-
 bool writeFromStart(int file, const QByteArray &bytes)
 {
     return ::lseek(file, 0, SEEK_SET) == 0 && writeAll(file, bytes.constData(), bytes.size());

@@ -27,24 +27,32 @@ void encodeRecord(const TicketRecord &record, char *dst)
     std::memset(dst, 0, kRecordSize);
     for (int c = 0; c < kColumnCount; ++c)
         encodeField(record.cells[c], dst + c * kFieldSize);
-    encodeField(record.receiptFirm, dst + kFirmField * kFieldSize);
-    encodeField(record.receiptMaster, dst + kMasterField * kFieldSize);
-    encodeField(record.receiptContacts, dst + kContactsField * kFieldSize);
+    encodeField(record.receiptLines.firm, dst + kFirmField * kFieldSize);
+    encodeField(record.receiptLines.master, dst + kMasterField * kFieldSize);
+    encodeField(record.receiptLines.contacts, dst + kContactsField * kFieldSize);
     qToLittleEndian<qint32>(record.nextTicketNo, dst + kCounterOffset);
 }
 
 TicketRecord decodeRecord(QByteArrayView bytes)
 {
     Q_ASSERT(bytes.size() >= kRecordSize);
-    const char *src = bytes.data();
     TicketRecord record;
     for (int c = 0; c < kColumnCount; ++c)
         record.cells[c] = decodeField(bytes, c);
-    record.receiptFirm = decodeField(bytes, kFirmField);
-    record.receiptMaster = decodeField(bytes, kMasterField);
-    record.receiptContacts = decodeField(bytes, kContactsField);
-    record.nextTicketNo = qFromLittleEndian<qint32>(src + kCounterOffset);
+    record.receiptLines = decodeReceiptLines(bytes);
+    record.nextTicketNo = decodeNextTicketNo(bytes);
     return record;
+}
+
+ReceiptLines decodeReceiptLines(QByteArrayView record)
+{
+    return {decodeField(record, kFirmField), decodeField(record, kMasterField),
+            decodeField(record, kContactsField)};
+}
+
+qint32 decodeNextTicketNo(QByteArrayView record)
+{
+    return qFromLittleEndian<qint32>(record.data() + kCounterOffset);
 }
 
 bool recordHasTicketNo(QByteArrayView bytes)

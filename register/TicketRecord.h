@@ -2,6 +2,7 @@
 // lines and the ticket counter.
 #pragma once
 
+#include "register/ReceiptLines.h"
 #include "register/TicketTable.h"
 
 #include <QByteArrayView>
@@ -18,14 +19,23 @@ inline constexpr int kMasterField = 16;
 inline constexpr int kContactsField = 17;
 inline constexpr int kCounterOffset = 920;
 
+// Registers are read and written this many records at a time: a piece of some 4 MB is made
+// or taken while it stays in the processor's cache and goes in one call. Much smaller pieces
+// cost the file system a call each; the whole register at once costs a fresh buffer of the
+// file's size, touched page by page.
+inline constexpr int kRecordsPerChunk = 4096;
+
 struct TicketRecord
 {
     RowCells cells;
-    QString receiptFirm;
-    QString receiptMaster;
-    QString receiptContacts;
+    ReceiptLines receiptLines;
     qint32 nextTicketNo = 0;
 };
+
+// The receipt lines and the counter stored in a record; the last ticket record of a register
+// holds the ones it was saved with.
+ReceiptLines decodeReceiptLines(QByteArrayView record);
+qint32 decodeNextTicketNo(QByteArrayView record);
 
 // Writes one text field (kFieldSize bytes): the length byte and the text in code page 1251,
 // cut to its first 50 bytes. The bytes after the text are left as they are.

@@ -9,13 +9,6 @@
 #include <unistd.h>
 
 namespace tools {
-namespace {
-
-// About a megabyte: large reads, little memory.
-constexpr qsizetype kRecordsPerRead = 1024;
-
-} // namespace
-
 ChunkedRead forEachTicketRecordIn(const QString &path,
                                   const std::function<void(QByteArrayView)> &take)
 {
@@ -26,7 +19,8 @@ ChunkedRead forEachTicketRecordIn(const QString &path,
         result.message = file.message;
         return result;
     }
-    QByteArray chunk(kRecordsPerRead * tickets::kRecordSize, Qt::Uninitialized);
+    QByteArray chunk(qsizetype(tickets::kRecordsPerChunk) * tickets::kRecordSize,
+                     Qt::Uninitialized);
     qsizetype filled = 0; // bytes of a record cut by the previous read come first
     qint64 total = 0;
     for (;;) {
@@ -53,8 +47,7 @@ ChunkedRead forEachTicketRecordIn(const QString &path,
             last = record;
             return true;
         });
-        if (!last.isEmpty())
-            result.lastTicketRecord = last.toByteArray();
+        result.lastTicketRecord.note(last);
         std::memmove(chunk.data(), chunk.constData() + whole, size_t(filled - whole));
         filled -= whole;
         if (got == 0)

@@ -2,6 +2,8 @@
 // of the file rather than all of it.
 #pragma once
 
+#include "register/RecordReader.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -14,7 +16,7 @@ struct ChunkedRead
 {
     bool read = false;
     QString message; // why the file was not read through, for the user
-    QByteArray lastTicketRecord; // empty when the file holds no ticket
+    tickets::LastTicketRecord lastTicketRecord;
 };
 
 // Calls take(record) for each whole record with a ticket number, in file order, as

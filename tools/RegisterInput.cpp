@@ -156,13 +156,9 @@ RegisterContents decodeRegister(const QByteArray &bytes)
         last = record;
         return true;
     });
-    if (!last.isEmpty()) {
-        const tickets::TicketRecord record = tickets::decodeRecord(last);
-        contents.receiptFirm = record.receiptFirm;
-        contents.receiptMaster = record.receiptMaster;
-        contents.receiptContacts = record.receiptContacts;
-        contents.nextTicketNo = record.nextTicketNo;
-    }
+    tickets::LastTicketRecord lastRecord;
+    lastRecord.note(last);
+    contents.header = lastRecord.header().value_or(tickets::RegisterHeader {});
     return contents;
 }
 

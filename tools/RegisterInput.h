@@ -2,6 +2,7 @@
 // the program takes them.
 #pragma once
 
+#include "register/RecordReader.h"
 #include "register/RegisterFile.h"
 #include "register/TicketRecord.h"
 
@@ -59,11 +60,8 @@ QString readFailure(const QString &path, int error);
 struct RegisterContents
 {
     std::vector<tickets::RowCells> tickets;
-    // From the last record read, as the program takes them; empty and 1 without records.
-    QString receiptFirm;
-    QString receiptMaster;
-    QString receiptContacts;
-    qint32 nextTicketNo = 1;
+    // As the program takes them; empty lines and 1 without records.
+    tickets::RegisterHeader header;
 };
 
 RegisterContents decodeRegister(const QByteArray &bytes);

@@ -91,13 +91,6 @@ private:
     lxw_workbook *m_book = nullptr;
 };
 
-struct ReceiptLines
-{
-    QString firm;
-    QString master;
-    QString contacts;
-};
-
 void writeTicket(XlsxSheet &sheet, lxw_row_t row, const RowCells &cells)
 {
     for (int c = 0; c < kColumnCount; ++c) {
@@ -273,10 +266,8 @@ bool exportXlsx(const QString &registerPath, const QString &path, const QDate &t
             *failure = read.message;
             return false;
         }
-        if (!read.lastTicketRecord.isEmpty()) {
-            const TicketRecord last = decodeRecord(read.lastTicketRecord);
-            *lines = {last.receiptFirm, last.receiptMaster, last.receiptContacts};
-        }
+        if (const auto header = read.lastTicketRecord.header())
+            *lines = header->receiptLines;
         return true;
     };
     return writeWorkbook(source, path, today, error);
@@ -288,7 +279,7 @@ bool writeXlsx(const RegisterContents &contents, const QString &path, const QDat
     const TicketSource source = [&](const auto &take, ReceiptLines *lines, QString *) {
         for (const RowCells &cells : contents.tickets)
             take(cells);
-        *lines = {contents.receiptFirm, contents.receiptMaster, contents.receiptContacts};
+        *lines = contents.header.receiptLines;
         return true;
     };
     return writeWorkbook(source, path, today, error);

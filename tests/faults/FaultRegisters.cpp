@@ -14,9 +14,9 @@ tickets::TicketRecord recordOf(int ticketNo, int tickets)
 {
     tickets::TicketRecord record;
     record.cells = ticketCells(ticketNo);
-    record.receiptFirm = kFirm;
-    record.receiptMaster = kMaster;
-    record.receiptContacts = kContacts;
+    record.receiptLines.firm = kFirm;
+    record.receiptLines.master = kMaster;
+    record.receiptLines.contacts = kContacts;
     record.nextTicketNo = tickets + 1;
     return record;
 }

@@ -19,7 +19,7 @@ QByteArray registerOf(int records)
 {
     TicketRecord record;
     record.cells = faults::ticketCells(1);
-    record.receiptFirm = QStringLiteral("Толвик");
+    record.receiptLines.firm = QStringLiteral("Толвик");
     record.nextTicketNo = records + 1;
     QByteArray bytes(qsizetype(records) * kRecordSize, Qt::Uninitialized);
     for (int i = 0; i < records; ++i) {

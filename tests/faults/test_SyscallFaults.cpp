@@ -17,8 +17,9 @@ using namespace faults;
 
 namespace {
 
-// More than two pieces of 4096 records, so that a save takes several writes.
-constexpr int kTickets = 8600;
+// More than two pieces of records, so that a save takes several writes and an open several
+// reads.
+constexpr int kTickets = 2 * tickets::kRecordsPerChunk + 408;
 
 } // namespace
 
@@ -218,8 +219,8 @@ private slots:
         QTest::addColumn<int>("failingRead");
         QTest::addColumn<int>("ticketsRead");
         QTest::newRow("first read") << 1 << 0;
-        QTest::newRow("second read") << 2 << 512;
-        QTest::newRow("third read") << 3 << 1024;
+        QTest::newRow("second read") << 2 << tickets::kRecordsPerChunk;
+        QTest::newRow("third read") << 3 << 2 * tickets::kRecordsPerChunk;
     }
     void readFailsPartway()
     {

@@ -26,9 +26,9 @@ TicketRecord fixtureRecord(int number)
     record.cells[colTicketNo] = QString::number(number);
     record.cells[colStatus] = QStringLiteral("-");
     record.cells[colReturnDate].clear();
-    record.receiptFirm = QStringLiteral("Фирма");
-    record.receiptMaster = QStringLiteral("Мастер");
-    record.receiptContacts = QStringLiteral("Контакты");
+    record.receiptLines.firm = QStringLiteral("Фирма");
+    record.receiptLines.master = QStringLiteral("Мастер");
+    record.receiptLines.contacts = QStringLiteral("Контакты");
     record.nextTicketNo = kTickets + 1;
     return record;
 }

@@ -24,9 +24,9 @@ TicketRecord fixtureRecord(int number)
     for (int c = 0; c < kColumnCount; ++c)
         record.cells[c] = QStringLiteral("к%1-%2").arg(c).arg(number);
     record.cells[colTicketNo] = QString::number(number);
-    record.receiptFirm = kStoredLines[0];
-    record.receiptMaster = kStoredLines[1];
-    record.receiptContacts = kStoredLines[2];
+    record.receiptLines.firm = kStoredLines[0];
+    record.receiptLines.master = kStoredLines[1];
+    record.receiptLines.contacts = kStoredLines[2];
     record.nextTicketNo = kTickets + 1;
     return record;
 }
@@ -125,8 +125,8 @@ private slots:
         QCOMPARE(records.size(), kTickets);
         for (int i = 0; i < kTickets; ++i) {
             QCOMPARE(records[i].cells, fixtureRecord(i + 1).cells);
-            QCOMPARE((QStringList {records[i].receiptFirm, records[i].receiptMaster,
-                                   records[i].receiptContacts}),
+            QCOMPARE((QStringList {records[i].receiptLines.firm, records[i].receiptLines.master,
+                                   records[i].receiptLines.contacts}),
                      typed);
         }
 

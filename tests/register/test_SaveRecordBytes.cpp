@@ -87,9 +87,9 @@ void SaveRecordBytesTest::eachRowIsItsRecord()
     for (int r = 0; r < savedRecords; ++r) {
         TicketRecord record;
         record.cells = cellsOf(rows[r]);
-        record.receiptFirm = vars.ReceiptFirm;
-        record.receiptMaster = vars.ReceiptMaster;
-        record.receiptContacts = vars.ReceiptContacts;
+        record.receiptLines.firm = vars.ReceiptFirm;
+        record.receiptLines.master = vars.ReceiptMaster;
+        record.receiptLines.contacts = vars.ReceiptContacts;
         record.nextTicketNo = vars.NextTicketNo;
         QByteArray bytes(kRecordSize, '\0');
         encodeRecord(record, bytes.data());

@@ -41,9 +41,10 @@ private slots:
         QTest::addColumn<int>("tailBytes"); // after the last whole record
         QTest::newRow("empty") << 0 << 0;
         QTest::newRow("one") << 1 << 0;
-        QTest::newRow("one chunk exactly") << 1024 << 0;
-        QTest::newRow("a record past a chunk") << 1025 << 0;
-        QTest::newRow("three chunks and a cut record") << 2500 << 100;
+        using tickets::kRecordsPerChunk;
+        QTest::newRow("one chunk exactly") << kRecordsPerChunk << 0;
+        QTest::newRow("a record past a chunk") << kRecordsPerChunk + 1 << 0;
+        QTest::newRow("three chunks and a cut record") << 2 * kRecordsPerChunk + 500 << 100;
         QTest::newRow("only a cut record") << 0 << 923;
     }
 
@@ -69,13 +70,11 @@ private slots:
         tools::ChunkedRead read;
         QCOMPARE(ticketNumbersIn(folder.file(QStringLiteral("base.dat")), &read), expected);
         QVERIFY(read.read);
-        if (expected.isEmpty()) {
-            QVERIFY(read.lastTicketRecord.isEmpty());
-        } else {
-            const tickets::TicketRecord last = tickets::decodeRecord(read.lastTicketRecord);
-            QCOMPARE(last.cells[tickets::colTicketNo], expected.last());
-            QCOMPARE(last.receiptFirm, QStringLiteral("Фирма %1").arg(expected.last()));
-        }
+        const auto header = read.lastTicketRecord.header();
+        QCOMPARE(header.has_value(), !expected.isEmpty());
+        // Each record carries its own firm line: the one taken is the last ticket's.
+        if (header)
+            QCOMPARE(header->receiptLines.firm, QStringLiteral("Фирма %1").arg(expected.last()));
     }
 
     void refusesWhatIsNoRegularFile_data()

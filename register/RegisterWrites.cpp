@@ -2,6 +2,7 @@
 // place where that cannot be done.
 #include "register/RegisterWrites.h"
 
+#include "register/FileAttributes.h"
 #include "register/FileDescriptor.h"
 #include "register/RegisterFile.h"
 
@@ -14,10 +15,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__) || defined(__APPLE__)
-#include <sys/xattr.h>
-#define TOLVIK_HAVE_XATTR 1
-#endif
 
 namespace tickets {
 namespace {
@@ -58,107 +55,6 @@ bool folderRefusesNewFiles(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS;
 }
-
-#ifdef TOLVIK_HAVE_XATTR
-#if defined(__APPLE__)
-ssize_t listAttributes(int file, char *names, size_t size)
-{
-    return ::flistxattr(file, names, size, 0);
-}
-ssize_t getAttribute(int file, const char *name, void *value, size_t size)
-{
-    return ::fgetxattr(file, name, value, size, 0, 0);
-}
-int setAttribute(int file, const char *name, const void *value, size_t size)
-{
-    return ::fsetxattr(file, name, value, size, 0, 0);
-}
-int removeAttribute(int file, const char *name)
-{
-    return ::fremovexattr(file, name, 0);
-}
-#else
-ssize_t listAttributes(int file, char *names, size_t size)
-{
-    return ::flistxattr(file, names, size);
-}
-ssize_t getAttribute(int file, const char *name, void *value, size_t size)
-{
-    return ::fgetxattr(file, name, value, size);
-}
-int setAttribute(int file, const char *name, const void *value, size_t size)
-{
-    return ::fsetxattr(file, name, value, size, 0);
-}
-int removeAttribute(int file, const char *name)
-{
-    return ::fremovexattr(file, name);
-}
-#endif
-
-bool attributeNames(int file, QList<QByteArray> *names)
-{
-    for (;;) {
-        const ssize_t size = listAttributes(file, nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP; // a file system without them: there are none to keep
-        QByteArray list(size, Qt::Uninitialized);
-        const ssize_t got = size ? listAttributes(file, list.data(), size_t(size)) : 0;
-        if (got < 0 && errno == ERANGE)
-            continue; // one was added meanwhile
-        if (got < 0)
-            return false;
-        names->clear();
-        for (const QByteArray &name : list.left(got).split('\0')) {
-            if (!name.isEmpty())
-                names->append(name);
-        }
-        return true;
-    }
-}
-
-bool attributeValue(int file, const QByteArray &name, QByteArray *value)
-{
-    for (;;) {
-        const ssize_t size = getAttribute(file, name.constData(), nullptr, 0);
-        if (size < 0)
-            return false;
-        value->resize(size);
-        const ssize_t got = size ? getAttribute(file, name.constData(), value->data(), size) : 0;
-        if (got < 0 && errno == ERANGE)
-            continue;
-        if (got < 0)
-            return false;
-        value->resize(got);
-        return true;
-    }
-}
-
-// The new file gets exactly the old one's extended attributes, its access control list
-// among them, and none that it came with itself (a default list of its folder).
-bool copyAttributes(int from, int to)
-{
-    QList<QByteArray> wanted, present;
-    if (!attributeNames(from, &wanted) || !attributeNames(to, &present))
-        return false;
-    for (const QByteArray &name : present) {
-        if (!wanted.contains(name) && removeAttribute(to, name.constData()) != 0)
-            return false;
-    }
-    QByteArray value;
-    for (const QByteArray &name : wanted) {
-        if (!attributeValue(from, name, &value)
-            || setAttribute(to, name.constData(), value.constData(), size_t(value.size())) != 0)
-            return false;
-    }
-    return true;
-}
-#else
-bool copyAttributes(int, int)
-{
-    return true;
-}
-#endif
 
 // Gives the file its name in the folder; an unnamed file is linked through the process's
 // own view of its descriptors.
@@ -203,12 +99,6 @@ private:
     QByteArray m_name;
     bool m_named = false;
 };
-
-bool sameAccess(const struct stat &a, const struct stat &b)
-{
-    return a.st_uid == b.st_uid && a.st_gid == b.st_gid
-        && (a.st_mode & 07777) == (b.st_mode & 07777);
-}
 
 } // namespace
 
@@ -293,14 +183,8 @@ ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncod
     }
 
     // Attributes and mode last: writing a file clears its set-user-ID bits and capabilities.
-    if (old >= 0) {
-        if (!copyAttributes(old, file.get()) || ::fchmod(file.get(), oldStatus.st_mode & 07777) != 0
-            || ::fstat(file.get(), &newStatus) != 0)
-            return ReplaceResult::CannotKeepFile;
-        // The system drops a set-group-ID bit that the user may not set, without a word.
-        if (!sameAccess(newStatus, oldStatus))
-            return ReplaceResult::CannotKeepFile;
-    }
+    if (old >= 0 && !keepFileOf(old, file.get()))
+        return ReplaceResult::CannotKeepFile;
     // Data, owner and mode are on the disk before the file takes the register's name: one sync.
     if (::fsync(file.get()) != 0)
         return ReplaceResult::Failed;

@@ -1,6 +1,7 @@
 // Unnamed (O_TMPFILE) or hidden temporary files linked or renamed into place after a sync.
 #include "tools/PendingFile.h"
 
+#include "register/FileAttributes.h"
 #include "register/FileDescriptor.h"
 #include "register/RegisterPlace.h"
 #include "tools/FileName.h"
@@ -142,6 +143,11 @@ bool PendingFile::setModeAndOwner(mode_t mode, uid_t owner, gid_t group)
     if (::fchmod(m_fd, mode & 07777) != 0)
         return fail();
     return true;
+}
+
+bool PendingFile::keepFileOf(int old)
+{
+    return tickets::keepFileOf(old, m_fd) || fail();
 }
 
 bool PendingFile::syncData()

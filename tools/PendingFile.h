@@ -32,6 +32,9 @@ public:
     bool write(QByteArrayView bytes);
     // Exactly mode, whatever the umask; the owner and group too (-1 keeps what it has).
     bool setModeAndOwner(mode_t mode, uid_t owner = uid_t(-1), gid_t group = gid_t(-1));
+    // Everything the open file `old` is to its users, as the program's saves keep it: owner,
+    // group, extended attributes and mode (tickets::keepFileOf). After the writes.
+    bool keepFileOf(int old);
 
     // Syncs the file and gives it the final name, which must not exist yet (EEXIST
     // otherwise); then syncs the folder. On failure the folder is as it was.

@@ -149,8 +149,13 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
 
     PendingFile restored(place.folder(), place.name(), registerPath);
     bool prepared = restored.open() && restored.write(backup.bytes);
-    if (prepared && current.read())
-        prepared = restored.setModeAndOwner(current.mode, current.owner, current.group);
+    if (prepared && current.read()) {
+        // The restored register is the same file to its users as the one it replaces.
+        const tickets::FileDescriptor old = place.reopen(O_RDONLY | O_NONBLOCK);
+        prepared = old.isValid()
+            ? restored.keepFileOf(old.get())
+            : restored.setModeAndOwner(current.mode, current.owner, current.group);
+    }
     if (!prepared)
         return ended(Status::Failed,
                      restored.failure(QStringLiteral("Не удалось подготовить базу")));

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace toolfixtures;
@@ -173,6 +174,43 @@ private slots:
         QVERIFY(::stat("shop/base.dat", &info) == 0);
         QCOMPARE(info.st_uid, uid_t(65534));
         QCOMPARE(info.st_gid, gid_t(65534));
+    }
+
+    // The restored register is the same file to its users as the one it replaced: its
+    // extended attributes and its set-id and sticky bits are kept with its contents new.
+    void keepsAttributesAndSpecialModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("plain") << 0640;
+        QTest::newRow("set-group-ID") << 02660;
+        QTest::newRow("set-user-ID") << 04640;
+        QTest::newRow("sticky") << 01640;
+    }
+    void keepsAttributesAndSpecialModes()
+    {
+        QFETCH(int, mode);
+        testsupport::WorkingFolder folder;
+        makeShop();
+        if (::setxattr("shop/base.dat", "user.shop", "kassa", 5, 0) != 0)
+            QSKIP("the test folder's file system keeps no user attributes");
+        QVERIFY(::chmod("shop/base.dat", mode_t(mode)) == 0);
+        if (modeOf(QStringLiteral("shop/base.dat")) != mode_t(mode))
+            QSKIP("the system does not let this user set that mode");
+        struct stat before;
+        QVERIFY(::stat("shop/base.dat", &before) == 0);
+
+        QCOMPARE(tools::restoreRegister(kCopy, QStringLiteral("shop/base.dat"),
+                                        QDateTime(QDate(2026, 12, 24), QTime(9, 0)))
+                     .status,
+                 tools::RestoreOutcome::Status::Restored);
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kBackup);
+        QCOMPARE(modeOf(QStringLiteral("shop/base.dat")), mode_t(mode));
+        char value[16] = {};
+        QCOMPARE(::getxattr("shop/base.dat", "user.shop", value, sizeof value), ssize_t(5));
+        QCOMPARE(QByteArray(value), QByteArray("kassa"));
+        struct stat after;
+        QVERIFY(::stat("shop/base.dat", &after) == 0);
+        QVERIFY(after.st_ino != before.st_ino); // replaced by rename, not rewritten
     }
 
     // A register that is a link: what it points to is replaced, and the link stays.

@@ -2,8 +2,8 @@
 #include "RecordingSaver.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "dialogs/TicketOutcome.h"
 #include "dialogs/Unit3.h"
+#include "register/TicketOutcome.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -74,8 +74,9 @@ class EditTicketDialogTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TicketRegister> m_reg;
-    TicketRegister &reg() { return *m_reg; }
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
+    std::unique_ptr<TicketBook> m_book;
+    TicketRegister &reg() { return m_book->contents(); }
     std::unique_ptr<RecordingSaver> m_saver;
     std::unique_ptr<TForm3> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;
@@ -96,14 +97,15 @@ private:
 private slots:
     void init()
     {
-        m_reg = std::make_unique<TicketRegister>();
+        m_folder = std::make_unique<testsupport::WorkingFolder>();
+        m_book = std::make_unique<TicketBook>();
         reg().table.setRowCells(1, ticketCells(1, "-", ""));
         reg().table.setRowCells(2, ticketCells(2, "OK", "01.02.2020"));
         reg().table.setRowCells(3, ticketCells(3, "X", ""));
         reg().vars.RecordCount = 3;
         reg().vars.TodayText = kToday;
-        m_saver = std::make_unique<RecordingSaver>(reg());
-        m_dialog = std::make_unique<TForm3>(reg(), *m_saver);
+        m_saver = std::make_unique<RecordingSaver>(*m_book);
+        m_dialog = std::make_unique<TForm3>(*m_book);
         m_answerer = std::make_unique<ModalAnswerer>();
     }
 
@@ -111,6 +113,9 @@ private slots:
     {
         m_answerer.reset();
         m_dialog.reset();
+        m_saver.reset();
+        m_book.reset();
+        m_folder.reset();
         QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
     }
 

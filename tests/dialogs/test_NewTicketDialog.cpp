@@ -3,9 +3,9 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 
-#include "dialogs/NewTicketEntry.h"
 #include "dialogs/Unit2.h"
 #include "receipts/Unit5.h"
+#include "register/NewTicketEntry.h"
 #include "register/RegisterFile.h"
 
 #include <QApplication>
@@ -37,7 +37,11 @@ struct Fixture
     Fixture()
     {
         reg.vars.TodayText = kToday;
-        dialog.setPrintPrompt(&prompt);
+        // As the main window wires them: the prompt runs inside OK and, as it is shown, ends
+        // the dialog's modal state.
+        QObject::connect(&dialog, &TForm2::printPromptRequested, &prompt,
+                         [this] { prompt.exec(); });
+        QObject::connect(&prompt, &TForm5::newTicketDialogCloseRequested, &dialog, &TForm2::Close);
     }
     ~Fixture()
     {
@@ -141,10 +145,12 @@ struct Fixture
         QVERIFY(!promptSeen);
     }
 
-    TicketRegister reg;
-    RecordingSaver saver {reg};
+    testsupport::WorkingFolder folder;
+    TicketBook book;
+    TicketRegister &reg = book.contents();
+    RecordingSaver saver {book};
     TForm5 prompt {reg};
-    TForm2 dialog {reg, saver};
+    TForm2 dialog {book};
     ModalAnswerer answerer;
     QStringList messages;
     QString focusDuringMessage;

@@ -42,7 +42,9 @@ class ReceiptSettingsDialogTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TicketRegister> m_register;
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
+    std::unique_ptr<TicketBook> m_book;
+    TicketRegister *m_register = nullptr;
     std::unique_ptr<RecordingSaver> m_saver;
     std::unique_ptr<TForm7> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;
@@ -82,12 +84,14 @@ private:
 private slots:
     void init()
     {
-        m_register = std::make_unique<TicketRegister>();
+        m_folder = std::make_unique<testsupport::WorkingFolder>();
+        m_book = std::make_unique<TicketBook>();
+        m_register = &m_book->contents();
         m_register->vars.ReceiptFirm = "ООО Ремонт, ул. Ленина 1";
         m_register->vars.ReceiptMaster = "Петров П.П.";
         m_register->vars.ReceiptContacts = "+7 900 000-00-00";
-        m_saver = std::make_unique<RecordingSaver>(*m_register);
-        m_dialog = std::make_unique<TForm7>(*m_register, *m_saver);
+        m_saver = std::make_unique<RecordingSaver>(*m_book);
+        m_dialog = std::make_unique<TForm7>(*m_book);
         m_answerer = std::make_unique<ModalAnswerer>();
     }
 
@@ -95,6 +99,9 @@ private slots:
     {
         m_answerer.reset();
         m_dialog.reset();
+        m_saver.reset();
+        m_book.reset();
+        m_folder.reset();
         QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
     }
 

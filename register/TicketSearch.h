@@ -6,9 +6,29 @@
 
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 namespace ticketsearch {
+
+// One entry of the search bar's field list: its caption and the column it searches.
+struct SearchField
+{
+    const char16_t *caption;
+    tickets::Column column;
+};
+
+// The field list, in the order it shows. "Дата приема" searches the intake date, past the
+// fault column, which cannot be searched.
+inline constexpr std::array<SearchField, 7> kSearchFields = {{
+    {u"№ квитанции", tickets::colTicketNo},
+    {u"Ф.И.О.", tickets::colClientName},
+    {u"№ телефона", tickets::colClientPhone},
+    {u"Модель телефона", tickets::colPhoneModel},
+    {u"IMEI", tickets::colImei},
+    {u"№ АКБ", tickets::colBatteryNo},
+    {u"Дата приема", tickets::colIntakeDate},
+}};
 
 // The column searched for an item index of the field list; "none" (-1) and any index without
 // a field of its own search the ticket number.

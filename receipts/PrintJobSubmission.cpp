@@ -11,6 +11,14 @@
 #include <memory>
 
 namespace receipts {
+
+bool jobAccepted(int ippStatus)
+{
+    // Every status below the redirections is one of the successful ones.
+    constexpr int kFirstRedirection = 0x0200;
+    return ippStatus >= 0 && ippStatus < kFirstRedirection;
+}
+
 namespace {
 
 // Where Qt's CUPS print engine keeps the job options chosen in the print dialog's printer
@@ -118,9 +126,7 @@ int submitPdfJob(const QByteArray &pdf, const PrintJobSettings &settings)
         cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
         return cancel();
     }
-    // Every status below the redirections is one of the successful ones.
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData())
-        >= IPP_STATUS_REDIRECTION_OTHER_SITE)
+    if (!jobAccepted(cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData())))
         return cancel();
     return job;
 }

@@ -29,6 +29,11 @@ PrintJobSettings jobSettingsOf(QPrinter &printer);
 // whether the job was accepted; elsewhere the printer's own engine prints.
 bool submitsJobsItself();
 
+// Whether the printing service took a job, judged by the IPP status that finished its
+// document: a successful status (0x0000 to 0x01FF) gives a job; a redirection, a client error
+// or a server error (0x0200 on) does not.
+bool jobAccepted(int ippStatus);
+
 // Submits a PDF document as one print job. The job's id, or 0 when the printing service
 // refused it or could not be reached; a job that waits in a paused queue has an id.
 int submitPdfJob(const QByteArray &pdf, const PrintJobSettings &settings);

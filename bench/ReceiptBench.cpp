@@ -3,7 +3,7 @@
 // real fonts (what a printer adds, short of its driver and spooler).
 #include "BenchRegisters.h"
 #include "Comparisons.h"
-#include "FixedMetricSurface.h"
+#include "receipts/FixedMetricSurface.h"
 #include "receipts/PrinterPages.h"
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/Receipt.h"
@@ -129,7 +129,7 @@ void ReceiptFixedMetric(benchmark::State &state)
     const receipts::ReceiptFonts fonts = receipts::standardReceiptFonts();
     qsizetype runs = 0;
     for (auto _ : state) {
-        testsupport::FixedMetricSurface surface(kFixedPageWidth, kFixedPageHeight);
+        receipts::FixedMetricSurface surface(kFixedPageWidth, kFixedPageHeight);
         if (!compose(surface, chosen, fonts) || !surface.ended) {
             state.SkipWithError("the receipt could not be written");
             break;

@@ -19,14 +19,6 @@ bool jobAccepted(int ippStatus)
     return ippStatus >= 0 && ippStatus < kFirstRedirection;
 }
 
-namespace {
-
-// Where Qt's CUPS print engine keeps the job options chosen in the print dialog's printer
-// properties (pairs of option name and value).
-constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
-} // namespace
-
 PrintJobSettings jobSettingsOf(QPrinter &printer)
 {
     PrintJobSettings settings;

@@ -4,11 +4,17 @@
 
 #include <QByteArray>
 #include <QPageLayout>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QString>
 #include <QStringList>
 
 namespace receipts {
+
+// Where Qt's CUPS print engine keeps the job options chosen in the print dialog's printer
+// properties (pairs of option name and value). Qt names the key only in a private header; an
+// engine that no longer knows it keeps no options under it, which the printing tests notice.
+inline constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // What the job takes over from the printer chosen in the print dialog.
 struct PrintJobSettings

@@ -15,8 +15,8 @@
 #include <algorithm>
 
 using namespace tickets;
+using receipts::FixedMetricSurface;
 using testsupport::AnsweringPrintDialog;
-using testsupport::FixedMetricSurface;
 
 namespace {
 

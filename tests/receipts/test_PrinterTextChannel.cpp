@@ -1,11 +1,11 @@
 // The printer text channel's layout rules on a surface with fixed metrics.
-#include "FixedMetricSurface.h"
 #include "TestMain.h"
+#include "receipts/FixedMetricSurface.h"
 #include "receipts/PrinterTextChannel.h"
 
 #include <QTest>
 
-using testsupport::FixedMetricSurface;
+using receipts::FixedMetricSurface;
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The receipt's runs, fonts, indents and lines on a surface with fixed metrics, and the mark
 // that printing leaves on the ticket.
 #include "AnsweringPrintDialog.h"
-#include "FixedMetricSurface.h"
 #include "TestMain.h"
+#include "receipts/FixedMetricSurface.h"
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/Receipt.h"
 
 #include <QTest>
 
 using namespace tickets;
+using receipts::FixedMetricSurface;
 using testsupport::AnsweringPrintDialog;
-using testsupport::FixedMetricSurface;
 
 namespace {
 

@@ -298,12 +298,10 @@ void TForm1::BitBtn2Click()
 void TForm1::Edit1Change()
 {
     m_itemSearchedBeforeChoice = -1;
-    vars().SearchNextRow = 1;
-    const std::optional<int> found = ticketsearch::findFirst(
-        table(), vars().RecordCount, searchColumn(ui->ComboBox1), ui->Edit1->text());
+    const std::optional<int> found = ticketsearch::searchNewText(
+        table(), vars(), searchColumn(ui->ComboBox1), ui->Edit1->text());
     if (found) {
         ui->StringGrid1->moveToRow(*found);
-        vars().SearchNextRow = *found + 1;
         return;
     }
     platform::ShowMessage(kNotFound);
@@ -320,17 +318,13 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     m_itemSearchedBeforeChoice = -1;
-    const int column = searchColumn(ui->ComboBox1);
-    if (vars().SearchNextRow == 0)
-        vars().SearchNextRow = 1;
-    const std::optional<int> found = ticketsearch::findNext(
-        table(), vars().RecordCount, column, ui->Edit1->text(), vars().SearchNextRow);
+    const std::optional<int> found = ticketsearch::searchNextMatch(
+        table(), vars(), searchColumn(ui->ComboBox1), ui->Edit1->text());
     if (!found) {
         platform::ShowMessage(kNotFound);
         return;
     }
     ui->StringGrid1->moveToRow(*found);
-    vars().SearchNextRow = *found + 1;
 }
 
 void TForm1::Image1Click()

@@ -1,5 +1,5 @@
 // The main window: the grid over the ticket table, the command buttons, the search bar,
-// the clock and the main menu. It owns the register and its file.
+// the clock and the main menu. It owns the ticket book (table, variables, register file).
 #pragma once
 
 #include "register/TicketBook.h"

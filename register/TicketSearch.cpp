@@ -79,4 +79,26 @@ std::optional<int> findClientName(const TicketTable &table, int recordCount, QSt
     return std::nullopt;
 }
 
+std::optional<int> searchNewText(const TicketTable &table, ProgramVariables &vars, int column,
+                                 QStringView text)
+{
+    vars.SearchNextRow = 1;
+    const std::optional<int> found = findFirst(table, vars.RecordCount, column, text);
+    if (found)
+        vars.SearchNextRow = *found + 1;
+    return found;
+}
+
+std::optional<int> searchNextMatch(const TicketTable &table, ProgramVariables &vars, int column,
+                                   QStringView text)
+{
+    if (vars.SearchNextRow == 0)
+        vars.SearchNextRow = 1;
+    const std::optional<int> found
+        = findNext(table, vars.RecordCount, column, text, vars.SearchNextRow);
+    if (found)
+        vars.SearchNextRow = *found + 1;
+    return found;
+}
+
 } // namespace ticketsearch

@@ -2,6 +2,7 @@
 // the prefix and whole-name matches, and the rows each search walks over.
 #pragma once
 
+#include "register/ProgramVariables.h"
 #include "register/TicketTable.h"
 
 #include <QStringView>
@@ -53,5 +54,13 @@ std::optional<int> findNext(const tickets::TicketTable &table, int recordCount, 
 // The name search: the first of rows 1 to recordCount whose client name is exactly text.
 std::optional<int> findClientName(const tickets::TicketTable &table, int recordCount,
                                   QStringView text);
+
+// The search bar's two searches over the tickets, keeping SearchNextRow, where "next match"
+// goes on: the search of a new text starts at row 1, "next match" at SearchNextRow (0 counting
+// as 1), and a row found moves SearchNextRow to the row after it.
+std::optional<int> searchNewText(const tickets::TicketTable &table, tickets::ProgramVariables &vars,
+                                 int column, QStringView text);
+std::optional<int> searchNextMatch(const tickets::TicketTable &table,
+                                   tickets::ProgramVariables &vars, int column, QStringView text);
 
 } // namespace ticketsearch

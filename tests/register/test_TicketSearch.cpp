@@ -48,6 +48,8 @@ private slots:
     void nameSearchWantsTheWholeName_data();
     void nameSearchWantsTheWholeName();
     void fullTableIsScannedToItsLastTicket();
+    void searchBarKeepsWhereNextMatchGoesOn_data();
+    void searchBarKeepsWhereNextMatchGoesOn();
     void deletionClosesTheGap_data();
     void deletionClosesTheGap();
     void headerRowIsNeverATicket();
@@ -216,6 +218,45 @@ void TicketSearchTest::fullTableIsScannedToItsLastTicket()
              std::optional(65534));
     QCOMPARE(ticketsearch::findFirst(table, kMaxTickets, colClientName, u"65534/1"),
              std::optional(65534));
+}
+
+void TicketSearchTest::searchBarKeepsWhereNextMatchGoesOn_data()
+{
+    // Three tickets named "Ан", "Бо", "Ан"; the search bar's next row before and after.
+    QTest::addColumn<bool>("nextMatch"); // "next match" rather than a new text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("nextBefore");
+    QTest::addColumn<std::optional<int>>("found");
+    QTest::addColumn<int>("nextAfter");
+    QTest::newRow("new text, from row 1 whatever came before")
+        << false << "Ан" << 3 << std::optional(1) << 2;
+    QTest::newRow("new text, a miss") << false << "Ве" << 3 << std::optional<int>() << 1;
+    QTest::newRow("next match from the row after the last")
+        << true << "Ан" << 2 << std::optional(3) << 4;
+    QTest::newRow("next match, 0 counts as row 1") << true << "Ан" << 0 << std::optional(1) << 2;
+    QTest::newRow("next match, a miss keeps the row")
+        << true << "Ан" << 4 << std::optional<int>() << 4;
+    QTest::newRow("next match, a miss from 0 leaves row 1")
+        << true << "Ве" << 0 << std::optional<int>() << 1;
+}
+
+void TicketSearchTest::searchBarKeepsWhereNextMatchGoesOn()
+{
+    QFETCH(bool, nextMatch);
+    QFETCH(QString, text);
+    QFETCH(int, nextBefore);
+    QFETCH(std::optional<int>, found);
+    QFETCH(int, nextAfter);
+    TicketTable table;
+    fillRows(table, {{"1", "Ан"}, {"2", "Бо"}, {"3", "Ан"}});
+    ProgramVariables vars;
+    vars.RecordCount = 3;
+    vars.SearchNextRow = nextBefore;
+    const std::optional<int> result = nextMatch
+        ? ticketsearch::searchNextMatch(table, vars, colClientName, text)
+        : ticketsearch::searchNewText(table, vars, colClientName, text);
+    QCOMPARE(result, found);
+    QCOMPARE(vars.SearchNextRow, nextAfter);
 }
 
 void TicketSearchTest::deletionClosesTheGap_data()

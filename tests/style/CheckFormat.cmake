@@ -1,5 +1,5 @@
 # Fails when a C++ file of the tree differs from what clang-format makes of it with the
-# repository's .clang-format. The build folders (any folder holding a CMakeCache.txt) and
+# repository's .clang-format. Build folders (build*, or any holding a CMakeCache.txt) and
 # hidden folders are not the tree. Run with -DSOURCE_DIR=<top> -DCLANG_FORMAT=<program>.
 if(NOT CLANG_FORMAT)
   message(FATAL_ERROR "clang-format is not installed (scripts/deps --test installs it)")
@@ -8,7 +8,7 @@ file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/
 set(sources)
 foreach(entry ${entries})
   set(path "${SOURCE_DIR}/${entry}")
-  if(entry MATCHES "^\\." OR NOT IS_DIRECTORY "${path}" OR EXISTS "${path}/CMakeCache.txt")
+  if(entry MATCHES "^(\\.|build)" OR NOT IS_DIRECTORY "${path}" OR EXISTS "${path}/CMakeCache.txt")
     continue()
   endif()
   file(GLOB_RECURSE found "${path}/*.cpp" "${path}/*.h")

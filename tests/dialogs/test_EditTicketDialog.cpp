@@ -1,5 +1,5 @@
 // The edit-ticket dialog: what it shows from a ticket row and what it writes back.
-#include "RecordingSaver.h"
+#include "SaveRecorder.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "dialogs/Unit3.h"
@@ -13,7 +13,7 @@
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
-using testsupport::RecordingSaver;
+using testsupport::SaveRecorder;
 using testsupport::typeText;
 
 Q_DECLARE_METATYPE(std::optional<tickets::Readiness>)
@@ -77,7 +77,7 @@ private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
     std::unique_ptr<TicketBook> m_book;
     TicketRegister &reg() { return m_book->contents(); }
-    std::unique_ptr<RecordingSaver> m_saver;
+    std::unique_ptr<SaveRecorder> m_recorder;
     std::unique_ptr<TForm3> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;
 
@@ -104,7 +104,7 @@ private slots:
         reg().table.setRowCells(3, ticketCells(3, "X", ""));
         reg().vars.RecordCount = 3;
         reg().vars.TodayText = kToday;
-        m_saver = std::make_unique<RecordingSaver>(*m_book);
+        m_recorder = std::make_unique<SaveRecorder>(*m_book);
         m_dialog = std::make_unique<TForm3>(*m_book);
         m_answerer = std::make_unique<ModalAnswerer>();
     }
@@ -113,7 +113,7 @@ private slots:
     {
         m_answerer.reset();
         m_dialog.reset();
-        m_saver.reset();
+        m_recorder.reset();
         m_book.reset();
         m_folder.reset();
         QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(!shown.unrepaired);
         // OK with nothing changed keeps the ticket as it was, and still saves.
         QCOMPARE(reg().table.rowCells(1), ticketCells(1, "-", ""));
-        QCOMPARE(m_saver->saves.size(), qsizetype(1));
+        QCOMPARE(m_recorder->saves.size(), qsizetype(1));
     }
 
     void okWritesTypedTextsAndChoices()
@@ -241,8 +241,8 @@ private slots:
             expected[kOutcomeColumns[i]] = typed[i];
         QCOMPARE(reg().table.rowCells(2), expected);
         // The save comes after the row is written.
-        QCOMPARE(m_saver->saves.size(), qsizetype(1));
-        QCOMPARE(m_saver->saves.front().selectedRow(), expected);
+        QCOMPARE(m_recorder->saves.size(), qsizetype(1));
+        QCOMPARE(m_recorder->saves.front().selectedRow(), expected);
         QCOMPARE(reg().table.rowCells(1), ticketCells(1, "-", ""));
         QCOMPARE(reg().table.rowCells(3), ticketCells(3, "X", ""));
     }
@@ -277,7 +277,7 @@ private slots:
         });
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(shown.ready);
-        QCOMPARE(m_saver->saves.size(), qsizetype(1));
+        QCOMPARE(m_recorder->saves.size(), qsizetype(1));
         QCOMPARE(reg().table.cell(colStatus, 2), QStringLiteral("OK"));
     }
 
@@ -342,7 +342,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(seen.ready, Radio(shown) == Radio::Ready);
         QCOMPARE(seen.unrepaired, Radio(shown) == Radio::Unrepaired);
-        QVERIFY(m_saver->saves.isEmpty());
+        QVERIFY(m_recorder->saves.isEmpty());
     }
 
     void leavingWithoutOkWritesNothing_data()
@@ -374,7 +374,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(stayedOpen);
         QCOMPARE(reg().table.rowCells(1), before);
-        QVERIFY(m_saver->saves.isEmpty());
+        QVERIFY(m_recorder->saves.isEmpty());
     }
 
     void rowWithoutTicketIsRefused()
@@ -385,7 +385,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(m_answerer->messageTexts(), QStringList {"Данное поле-пустое!"});
         QCOMPARE(m_answerer->messageBoxes().front().title, QStringLiteral("Tolvik"));
-        QVERIFY(m_saver->saves.isEmpty());
+        QVERIFY(m_recorder->saves.isEmpty());
         QVERIFY(reg().table.rowCells(4) == RowCells());
     }
 

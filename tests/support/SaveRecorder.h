@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-class RecordingSaver
+class SaveRecorder
 {
 public:
     struct Saved
@@ -29,7 +29,7 @@ public:
         }
     };
 
-    explicit RecordingSaver(tickets::TicketBook &book)
+    explicit SaveRecorder(tickets::TicketBook &book)
         : m_register(book.contents())
     {
         QObject::connect(&book, &tickets::TicketBook::saveAttempted, &m_receiver,

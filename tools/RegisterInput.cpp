@@ -1,9 +1,8 @@
 // Whole-file reads that leave the file, and its folder, as they were.
 #include "tools/RegisterInput.h"
 
+#include "tools/FileName.h"
 #include "tools/ToolText.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,24 +22,39 @@ FileBytes failure(FileBytes::Status status, QString message)
 
 } // namespace
 
-FileBytes readWholeFile(const QString &path)
+FileBytes readWholeFile(const QString &path, qint64 largest)
 {
     // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the type is
     // checked before any read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         return failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
                        fileMessage(QStringLiteral("Не удалось открыть"), path, error));
     }
+    FileBytes result = readOpenFile(fd, path, largest);
+    ::close(fd);
+    return result;
+}
+
+FileBytes readOpenFile(int fd, const QString &path, qint64 largest)
+{
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool isFolder = S_ISDIR(info.st_mode);
-        ::close(fd);
         return failure(FileBytes::Status::Unreadable,
                        isFolder ? fileMessage(QStringLiteral("Не удалось открыть"), path, EISDIR)
                                 : QStringLiteral("%1 не обычный файл").arg(quoted(path)));
     }
+    const auto tooLong = [&] {
+        return failure(FileBytes::Status::Unreadable,
+                       QStringLiteral("Файл %1 длиннее %2 байт: столько база не вмещает, файл "
+                                      "не прочитан")
+                           .arg(quoted(path))
+                           .arg(largest));
+    };
+    if (info.st_size > largest)
+        return tooLong();
 
     FileBytes result;
     result.mode = info.st_mode;
@@ -50,23 +64,26 @@ FileBytes readWholeFile(const QString &path)
     qsizetype filled = 0;
     for (;;) {
         // The file may grow while it is read (a save of the program renames a new file over
-        // the name, so this one stays whole, but another program may append).
-        if (filled == result.bytes.size())
-            result.bytes.resize(filled + (1 << 16));
+        // the name, so this one stays whole, but another program may append): read on in
+        // pieces, never more than one byte past the longest allowed.
+        if (filled == result.bytes.size()) {
+            if (filled > largest)
+                return tooLong();
+            result.bytes.resize(qMin<qint64>(filled + (1 << 16), largest + 1));
+        }
         const ssize_t got = ::read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            const int error = errno;
-            ::close(fd);
             return failure(FileBytes::Status::Unreadable,
-                           fileMessage(QStringLiteral("Не удалось прочитать"), path, error));
+                           fileMessage(QStringLiteral("Не удалось прочитать"), path, errno));
         }
         if (got == 0)
             break;
         filled += got;
     }
-    ::close(fd);
+    if (filled > largest)
+        return tooLong();
     result.bytes.resize(filled);
     result.status = FileBytes::Status::Read;
     return result;

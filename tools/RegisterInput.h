@@ -2,6 +2,7 @@
 // the program takes them.
 #pragma once
 
+#include "register/RegisterFile.h"
 #include "register/TicketRecord.h"
 
 #include <QByteArray>
@@ -32,9 +33,15 @@ struct FileBytes
     bool read() const { return status == Status::Read; }
 };
 
+using tickets::kLargestRegister;
+
 // Reads a regular file whole without writing to it or to anything else. A link is followed.
-// A named pipe or a device is refused rather than read, so that nothing waits forever.
-FileBytes readWholeFile(const QString &path);
+// A named pipe or a device is refused rather than read, so that nothing waits forever; so is
+// a file longer than `largest`, which is never read past that length.
+FileBytes readWholeFile(const QString &path, qint64 largest = kLargestRegister);
+// The same for a file opened already (read-only, not blocking); path names it in messages.
+// The descriptor stays open.
+FileBytes readOpenFile(int fd, const QString &path, qint64 largest = kLargestRegister);
 
 // The tickets of a register as the program takes them: every whole record with a ticket
 // number, in file order; bytes after the last whole record are not a record.

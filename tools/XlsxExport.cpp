@@ -2,7 +2,7 @@
 // place as a whole.
 #include "tools/XlsxExport.h"
 
-#include "tools/PendingFile.h"
+#include "tools/OutputFile.h"
 #include "tools/ToolText.h"
 
 #include <QFile>
@@ -263,17 +263,13 @@ bool writeXlsx(const RegisterContents &contents, const QString &path, QString *e
             return false;
         }
     }
-    const FileBytes book = readWholeFile(bookPath);
+    // A workbook is far smaller than the register's text; the bound only keeps a read finite.
+    const FileBytes book = readWholeFile(bookPath, qint64(1) << 31);
     if (!book.read()) {
         *error = book.message;
         return false;
     }
-    PendingFile out(path);
-    if (!out.open() || !out.write(book.bytes) || !out.commitReplace()) {
-        *error = fileMessage(QStringLiteral("Не удалось записать"), path, out.error());
-        return false;
-    }
-    return true;
+    return writeOutput(path, book.bytes, error);
 }
 
 } // namespace tools

@@ -108,24 +108,25 @@ bool sameFile(const QString &a, const QString &b)
         && first.st_ino == second.st_ino;
 }
 
-int exportCommand(const Arguments &arguments, const Console &console)
+// The workbook's waiting days count up to the day of now.
+int exportCommand(const Arguments &arguments, const Console &console, const QDateTime &now)
 {
     const QString file = registerArgument(arguments);
     if (arguments.output && sameFile(*arguments.output, file))
         throw UsageError(QStringLiteral("Файл выгрузки %1 и есть база; укажите другой")
                              .arg(quoted(*arguments.output)));
-    const FileBytes input = readWholeFile(file);
-    if (!input.read()) {
-        console.complain(input.message);
-        return kExitFailed;
-    }
     if (arguments.output && arguments.output->endsWith(u".xlsx", Qt::CaseInsensitive)) {
         QString error;
-        if (!writeXlsx(decodeRegister(input.bytes), *arguments.output, &error)) {
+        if (!exportXlsx(file, *arguments.output, now.date(), &error)) {
             console.complain(error);
             return kExitFailed;
         }
         return kExitDone;
+    }
+    const FileBytes input = readWholeFile(file);
+    if (!input.read()) {
+        console.complain(input.message);
+        return kExitFailed;
     }
     const QByteArray csv = CsvWriter::exportRegister(input.bytes);
     if (!arguments.output) {
@@ -279,9 +280,24 @@ QString helpText()
         "      ВЫХОД заменяется только готовым целиком, с прежними правами и владельцем;\n"
         "      в канал или устройство пишет, как оболочка с «>».\n"
         "  tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx\n"
-        "      Те же квитанции книгой Excel: тексты - текстовые ячейки, даты приема и\n"
-        "      возврата - даты ДД.ММ.ГГГГ, целые цены, себестоимость и цены - числа; на\n"
-        "      втором листе - три строки шапки квитанции.\n"
+        "      Книга Excel из шести листов; тексты в ней - текстовые ячейки, даты -\n"
+        "      даты, числа - числа:\n"
+        "      «Квитанции» - все квитанции: даты приема и возврата - даты ДД.ММ.ГГГГ,\n"
+        "        целые цены, себестоимость и цены - числа;\n"
+        "      «Настройка квитанции» - три строки шапки квитанции;\n"
+        "      «По месяцам» - каждый месяц от первого до последнего: принято, выдано,\n"
+        "        себестоимость, взято с клиентов, заработано и средний заработок на\n"
+        "        выданный телефон, как в отчете программы за этот месяц; строка «без\n"
+        "        даты» для дат, которые не даты; ячейки себестоимости и цены, которые не\n"
+        "        целые числа, ничего не добавляют и названы в последней колонке\n"
+        "        (например, № 12: «abc»); ниже - итоги по годам, как в отчете за год,\n"
+        "        рядом - диаграмма заработка по месяцам;\n"
+        "      «В мастерской» - квитанции без даты возврата, от самой старой, и сколько\n"
+        "        дней каждый телефон ждет на день выгрузки;\n"
+        "      «Клиенты» - по номеру телефона клиента: сколько квитанций, первый и\n"
+        "        последний прием, сколько взято, ФИО из последней квитанции; больше\n"
+        "        квитанций - выше;\n"
+        "      «Телефоны» - то же по IMEI: телефон, который возвращается.\n"
         "  tolvik-register check [ФАЙЛ]\n"
         "      Читает базу, как программа, и по записям сообщает, что программа пропустит,\n"
         "      обрежет или не примет. Ничего не записывает.\n"
@@ -330,7 +346,7 @@ int runCommand(const QStringList &arguments, const Console &console, const QDate
             return kExitDone;
         }
         if (command == u"export")
-            return exportCommand(parsed, console);
+            return exportCommand(parsed, console, now);
         if (command == u"check")
             return checkCommand(parsed, console);
         if (command == u"backup")

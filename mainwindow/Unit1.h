@@ -58,6 +58,9 @@ public:
     tickets::TicketTable &table() { return m_book.table(); }
     tickets::ProgramVariables &vars() { return m_book.vars(); }
 
+    // Every save needs the lock from now on; the program takes it before the window exists.
+    void requireRegisterLock(const tickets::RegisterLock &lock) { m_file.requireLock(lock); }
+
     // The register file operations; failures are shown here and never returned.
     void Save();
     void Open();

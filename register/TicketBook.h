@@ -28,6 +28,8 @@ public:
     TicketRegister &contents() { return m_register; }
     const TicketRegister &contents() const { return m_register; }
     const RegisterFile &file() const { return m_file; }
+    // Saves need the lock from now on (RegisterFile::requireLock).
+    void requireLock(const RegisterLock &lock) { m_file.requireLock(lock); }
 
     // Rewrites the register file from the table and the variables; on failure emits
     // saveFailed and returns false. Every attempt, failed or not, emits saveAttempted first.

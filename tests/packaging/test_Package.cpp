@@ -546,10 +546,11 @@ void PackageTest::backupServiceCopiesTheMenuRegister()
     const QFileInfoList copies
         = QDir(folder + QStringLiteral("/backups")).entryInfoList(QDir::Files);
     QCOMPARE(copies.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^base-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.dat$"))
-                 .match(copies.first().fileName())
-                 .hasMatch(),
-             qPrintable(copies.first().fileName()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^base-\\d{4}-\\d\\d-\\d\\d-\\d{6}-[0-9a-f]{8}\\.dat$"))
+            .match(copies.first().fileName())
+            .hasMatch(),
+        qPrintable(copies.first().fileName()));
     QCOMPARE(testsupport::readFile(copies.first().filePath()), testsupport::readFile(registerPath));
 }
 

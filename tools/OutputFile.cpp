@@ -56,7 +56,7 @@ bool replaceRegularFile(const RegisterPlace &place, const QString &path, QByteAr
     if (old.st_nlink == 1) {
         PendingFile out(place.folder(), place.name(), path);
         const bool prepared = out.open(0600) && out.write(bytes);
-        if (prepared && out.setModeAndOwner(old.st_mode, old.st_uid, old.st_gid)) {
+        if (prepared && out.keepFileAt(place)) {
             if (out.commitReplace())
                 return true;
             *error = out.failure(kCannotWrite);

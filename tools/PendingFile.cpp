@@ -145,9 +145,14 @@ bool PendingFile::setModeAndOwner(mode_t mode, uid_t owner, gid_t group)
     return true;
 }
 
-bool PendingFile::keepFileOf(int old)
+bool PendingFile::keepFileAt(const tickets::RegisterPlace &place)
 {
-    return tickets::keepFileOf(old, m_fd) || fail();
+    const tickets::FileDescriptor old = place.reopen(O_RDONLY | O_NONBLOCK);
+    if (!old.isValid()) {
+        const struct stat &status = place.status();
+        return setModeAndOwner(status.st_mode, status.st_uid, status.st_gid);
+    }
+    return tickets::keepFileOf(old.get(), m_fd) || fail();
 }
 
 bool PendingFile::syncData()

@@ -2,6 +2,8 @@
 // no one, a kill included, ever finds a half-written file under that name.
 #pragma once
 
+#include "register/RegisterPlace.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -32,9 +34,11 @@ public:
     bool write(QByteArrayView bytes);
     // Exactly mode, whatever the umask; the owner and group too (-1 keeps what it has).
     bool setModeAndOwner(mode_t mode, uid_t owner = uid_t(-1), gid_t group = gid_t(-1));
-    // Everything the open file `old` is to its users, as the program's saves keep it: owner,
-    // group, extended attributes and mode (tickets::keepFileOf). After the writes.
-    bool keepFileOf(int old);
+    // Everything the file found at place is to its users, as the program's saves keep it:
+    // owner, group, extended attributes and mode (tickets::keepFileOf). After the writes. A
+    // file that may not be opened for reading, whose attributes cannot be read either, keeps
+    // its owner, group and mode.
+    bool keepFileAt(const tickets::RegisterPlace &place);
 
     // Syncs the file and gives it the final name, which must not exist yet (EEXIST
     // otherwise); then syncs the folder. On failure the folder is as it was.

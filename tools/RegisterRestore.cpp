@@ -149,13 +149,9 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
 
     PendingFile restored(place.folder(), place.name(), registerPath);
     bool prepared = restored.open() && restored.write(backup.bytes);
-    if (prepared && current.read()) {
-        // The restored register is the same file to its users as the one it replaces.
-        const tickets::FileDescriptor old = place.reopen(O_RDONLY | O_NONBLOCK);
-        prepared = old.isValid()
-            ? restored.keepFileOf(old.get())
-            : restored.setModeAndOwner(current.mode, current.owner, current.group);
-    }
+    // The restored register is the same file to its users as the one it replaces.
+    if (prepared && current.read())
+        prepared = restored.keepFileAt(place);
     if (!prepared)
         return ended(Status::Failed,
                      restored.failure(QStringLiteral("Не удалось подготовить базу")));

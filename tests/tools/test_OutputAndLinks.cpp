@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "ToolFixtures.h"
 #include "tools/FileName.h"
+#include "tools/OutputFile.h"
 #include "tools/RegisterInput.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace toolfixtures;
@@ -497,6 +499,30 @@ exit $status)");
 
     // Names that are not UTF-8 (a folder named in code page 1251) reach the file system as
     // the very bytes given.
+    // An output file written over keeps what the register's saves keep of a file: its mode
+    // and its extended attributes, with the new contents in a new file.
+    void writtenOverKeepsModeAndAttributes()
+    {
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("out.csv"), "old"));
+        if (::setxattr("out.csv", "user.shop", "kassa", 5, 0) != 0)
+            QSKIP("the test folder's file system keeps no user attributes");
+        QVERIFY(::chmod("out.csv", 0640) == 0);
+        struct stat before;
+        QVERIFY(::stat("out.csv", &before) == 0);
+
+        QString error;
+        QVERIFY2(tools::writeOutput(QStringLiteral("out.csv"), "new", &error), qPrintable(error));
+        QCOMPARE(testsupport::readFile(QStringLiteral("out.csv")), QByteArray("new"));
+        struct stat after;
+        QVERIFY(::stat("out.csv", &after) == 0);
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
+        QVERIFY(after.st_ino != before.st_ino);
+        char value[16] = {};
+        QCOMPARE(::getxattr("out.csv", "user.shop", value, sizeof value), ssize_t(5));
+        QCOMPARE(QByteArray(value), QByteArray("kassa"));
+    }
+
     void namesAsBytes_data()
     {
         QTest::addColumn<QByteArray>("name");

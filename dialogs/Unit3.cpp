@@ -34,7 +34,7 @@ void TForm3::setUpControls()
 {
     // No button answers Esc or Enter: both leave the dialog open.
     platform::setUpDialog(*this, kDesignedFrame);
-    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    resources::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
 }

@@ -16,7 +16,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     platform::centreOnScreen(*this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     platform::setPixelFont(ui->ProductName, platform::kTimesNewRoman, 13, platform::Bold);
-    ui->ProgramIcon->setPixmap(pictures::load(pictures::kProgram));
+    ui->ProgramIcon->setPixmap(resources::load(resources::kProgram));
     ui->Version->adjustSize();
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -11,7 +11,7 @@
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
-    app.setWindowIcon(pictures::programIcon());
+    app.setWindowIcon(resources::programIcon());
     // Held until the program ends: a second copy on this register, by whatever name, would
     // take in tickets under the same numbers and each save would overwrite the other's.
     const tickets::RegisterLock lock;

@@ -6,7 +6,7 @@
 
 #include <QPushButton>
 
-namespace pictures {
+namespace resources {
 
 namespace {
 
@@ -26,4 +26,4 @@ void setUpOkCancel(QPushButton &ok, QPushButton &cancel, int fontPixels)
     setUp(cancel, kCancel, fontPixels);
 }
 
-} // namespace pictures
+} // namespace resources

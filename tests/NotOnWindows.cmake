@@ -1,0 +1,11 @@
+# The tests that mean nothing on Windows, or test what the Windows build does another way,
+# by folder or by test name, each with its reason. tests/win32 holds the Windows forms.
+tolvik_not_on_windows("POSIX fault injection (system-call faults, small file systems, signals); the Windows save is killed in win32_RegisterSave"
+  faults)
+tolvik_not_on_windows("the Debian package" packaging)
+tolvik_not_on_windows("tolvik-register has no Windows file layer yet" tools)
+tolvik_not_on_windows("POSIX owners, groups, modes and links of the register"
+  register_RegisterFileMode)
+tolvik_not_on_windows("flock on the folder; the Windows lock file is tested in win32_RegisterLock"
+  register_RegisterLock)
+tolvik_not_on_windows("a CUPS server of the test's own" receipts_CupsPrinting)

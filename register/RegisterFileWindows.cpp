@@ -2,7 +2,8 @@
 // and flushed to a file of its own beside base.dat, then puts it in base.dat's place in one
 // step: ReplaceFileW, which keeps the old file's attributes, access list and streams, or
 // MoveFileExW when there is no register yet. Killed midway, a save leaves the old register
-// or the new one. The rules for refusing saves are those of the POSIX build.
+// or the new one, complete, as the next open or save finds it. The rules for refusing saves
+// are those of the POSIX build.
 #include "register/RegisterFile.h"
 
 #include "register/RecordReader.h"
@@ -73,10 +74,28 @@ std::wstring replacedPath(const std::wstring &registerPath)
     return registerPath + L".tolvik-old";
 }
 
-void removeLeftovers(const std::wstring &registerPath)
+bool exists(const std::wstring &path)
 {
-    DeleteFileW(pendingPath(registerPath).c_str());
-    DeleteFileW(replacedPath(registerPath).c_str());
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Finishes or undoes what a save killed midway left. ReplaceFileW renames the old register
+// to its replaced name before it gives the new one the register's name, so a kill between
+// the two leaves no register: the new one, flushed before the replace began, then takes
+// its place. A new one without an old one beside it is from a first save killed while
+// writing: there was no register before it, and there is none after.
+void finishInterruptedSave(const std::wstring &registerPath)
+{
+    const std::wstring pending = pendingPath(registerPath);
+    const std::wstring replaced = replacedPath(registerPath);
+    if (!exists(registerPath) && exists(replaced)) {
+        const std::wstring &latest = exists(pending) ? pending : replaced;
+        MoveFileExW(latest.c_str(), registerPath.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    if (exists(registerPath) || !exists(replaced)) {
+        DeleteFileW(pending.c_str());
+        DeleteFileW(replaced.c_str());
+    }
 }
 
 enum class Found { File, Missing, NotARegister, Unreachable };
@@ -199,6 +218,7 @@ RegisterFile::RegisterFile(QString fileName)
 bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
 {
     const std::wstring path = nativePath(m_fileName);
+    finishInterruptedSave(path);
     const Found found = find(path);
     if (found == Found::NotARegister || found == Found::Unreachable)
         return false;
@@ -234,9 +254,9 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
     };
 
     const std::wstring path = nativePath(m_fileName);
+    finishInterruptedSave(path);
     switch (find(path)) {
     case Found::Missing:
-        removeLeftovers(path);
         m_savesRefused = false;
         return OpenResult::Missing;
     case Found::NotARegister:
@@ -245,7 +265,6 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
     case Found::File:
         break;
     }
-    removeLeftovers(path);
     Handle file(openRegister(path));
     if (!file.isValid())
         return failed(false);

@@ -7,7 +7,8 @@
 ; Installs for all users into Program Files (with administrator rights) or for the user
 ; alone into the user's own programs folder (without); /AllUsers or /CurrentUser choose in
 ; silent mode (/S). The uninstaller removes what it installed and never the registers.
-Unicode true
+; A 64-bit installer for the 64-bit program, which also runs where no 32-bit Windows layer is.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define PRODUCT "Tolvik"
@@ -25,7 +26,6 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallMode"
 !include MultiUser.nsh
 !include MUI2.nsh
-!include x64.nsh
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -54,10 +54,6 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2026 The Tolvik developers"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "Tolvik работает только в 64-разрядной Windows."
-    Abort
-  ${EndIf}
   SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd

@@ -160,16 +160,43 @@ private slots:
         QVERIFY(QFileInfo(kRegister).isDir());
     }
 
-    void openRemovesWhatAKilledSaveLeft()
+    // What a save killed at each of its steps leaves, as the next open finds it: the old
+    // register or the new one, complete, and nothing beside it.
+    void openFinishesAnInterruptedSave_data()
     {
+        QTest::addColumn<bool>("registerLeft");
+        QTest::addColumn<bool>("newLeft");
+        QTest::addColumn<bool>("oldLeft");
+        QTest::addColumn<int>("tickets");
+        QTest::newRow("killed while writing the new one") << true << true << false << 1;
+        QTest::newRow("killed inside the replace") << false << true << true << 2;
+        QTest::newRow("killed after the replace") << true << false << true << 1;
+        QTest::newRow("first save killed while writing") << false << true << false << -1;
+    }
+    void openFinishesAnInterruptedSave()
+    {
+        QFETCH(bool, registerLeft);
+        QFETCH(bool, newLeft);
+        QFETCH(bool, oldLeft);
+        QFETCH(int, tickets);
         WorkingFolder folder;
-        QVERIFY(writeFile(kRegister, savedBytes(2)));
-        QVERIFY(writeFile(kPending, QByteArray(100, 'p')));
+        if (registerLeft)
+            QVERIFY(writeFile(kRegister, savedBytes(1)));
+        if (newLeft)
+            QVERIFY(writeFile(kPending, savedBytes(2)));
+        if (oldLeft)
+            QVERIFY(writeFile(QStringLiteral("base.dat.tolvik-old"), savedBytes(1)));
         TicketTable table;
         ProgramVariables vars;
         RegisterFile file;
-        QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Opened);
-        QCOMPARE(vars.RecordCount, 2);
+        const RegisterFile::OpenResult result = file.open(table, vars);
+        if (tickets < 0) {
+            QCOMPARE(result, RegisterFile::OpenResult::Missing);
+            QVERIFY(folderEntries().isEmpty());
+            return;
+        }
+        QCOMPARE(result, RegisterFile::OpenResult::Opened);
+        QCOMPARE(vars.RecordCount, tickets);
         QCOMPARE(folderEntries(), QStringList {kRegister});
     }
 
@@ -196,14 +223,15 @@ private slots:
             said += saver.readAllStandardOutput();
             QVERIFY2(!said.contains("failed"), "a save failed");
 
-            const QByteArray now = readFile(kRegister);
-            QVERIFY2(now == small || now == large,
-                     qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
+            // As the program finds it when it starts again.
             TicketTable table;
             ProgramVariables vars;
             RegisterFile file;
             QCOMPARE(file.open(table, vars), RegisterFile::OpenResult::Opened);
             QVERIFY(vars.RecordCount == 3000 || vars.RecordCount == 3001);
+            const QByteArray now = readFile(kRegister);
+            QVERIFY2(now == small || now == large,
+                     qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
             QCOMPARE(folderEntries(), QStringList {kRegister});
         }
     }

@@ -78,10 +78,10 @@ BENCHMARK(FreshProcess)
 const bench::AddComparisons freshProcessComparisons({
     {"Start-up, own process", bench::counterOf("FreshProcess", "startup_full_s"),
      bench::counterOf("FreshProcess", "startup_empty_s", "empty"), bench::Unit::Seconds,
-     bench::Target::AboveFloor, 0.3},
+     bench::Target::AboveFloor, 0.02},
     {"Peak memory above empty", bench::counterOf("FreshProcess", "rss_above_empty"),
      bench::counterOf("FreshProcess", "file_size", "file size"), bench::Unit::Bytes,
-     bench::Target::TimesFloor, 2.0},
+     bench::Target::TimesFloor, 0.2},
 });
 
 } // namespace

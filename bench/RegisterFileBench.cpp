@@ -17,6 +17,7 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -150,23 +151,45 @@ void Save(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * registers.fileSize());
 }
 
-bool writeAndSync(const QString &fileName, const QByteArray &bytes)
+#ifdef Q_OS_WIN
+// The same bytes written over the file and flushed: Windows has no folder to sync.
+bool replaceAndSync(const QString &folder, const QByteArray &bytes)
 {
-    QFile file(fileName);
+    QFile file(folder + QStringLiteral("/floor.dat"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size())
         return false;
-#ifdef Q_OS_WIN
     const bool synced = ::_commit(file.handle()) == 0;
-#else
-    const bool synced = ::fsync(file.handle()) == 0;
-#endif
     file.close();
     return synced;
 }
+#else
+// What any save that keeps the old register until the new one is whole must do: the bytes
+// into a new file with one write, its data synced, the file renamed over the old one, the
+// folder synced so that the rename survives a power cut.
+bool replaceAndSync(const QString &folder, const QByteArray &bytes)
+{
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray newName = folderName + "/floor.dat.new";
+    const int file = ::open(newName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    const bool written = ::write(file, bytes.constData(), std::size_t(bytes.size())) == bytes.size()
+        && ::fdatasync(file) == 0;
+    if (::close(file) != 0 || !written)
+        return false;
+    if (::rename(newName.constData(), (folderName + "/floor.dat").constData()) != 0)
+        return false;
+    const int dir = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool synced = ::fsync(dir) == 0;
+    return ::close(dir) == 0 && synced;
+}
+#endif
 
-void SaveFloorWriteAndSync(benchmark::State &state)
+void SaveFloorReplaceAndSync(benchmark::State &state)
 {
     const BenchRegisters &registers = BenchRegisters::get();
     QFile source(registers.fullFile());
@@ -175,9 +198,13 @@ void SaveFloorWriteAndSync(benchmark::State &state)
         return;
     }
     const QByteArray bytes = source.readAll();
-    const QString fileName = registers.scratchFolder() + QStringLiteral("/floor.dat");
+    // A register of the same size to be replaced, as the program's save replaces one.
+    if (!replaceAndSync(registers.scratchFolder(), bytes)) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
     for (auto _ : state) {
-        if (!writeAndSync(fileName, bytes)) {
+        if (!replaceAndSync(registers.scratchFolder(), bytes)) {
             state.SkipWithError("the file could not be written");
             break;
         }
@@ -195,17 +222,17 @@ BENCHMARK(OpenFloorReadAndDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(Save)->Name("Save")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SaveFloorWriteAndSync)
-    ->Name("Save/floor:write_and_fsync")
+BENCHMARK(SaveFloorReplaceAndSync)
+    ->Name("Save/floor:replace_and_sync")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 const bench::AddComparisons registerFileComparisons({
-    {"Open", timeOf("Open"), timeOf("Open/floor:plain_read", "plain read")},
-    {"Open", timeOf("Open"), timeOf("Open/floor:read_and_decode", "read+decode"),
-     bench::Unit::Seconds, bench::Target::TimesFloor, 1.5},
-    {"Save", timeOf("Save"), timeOf("Save/floor:write_and_fsync", "write+fsync"),
-     bench::Unit::Seconds, bench::Target::TimesFloor, 1.5},
+    {"Open", timeOf("Open"), timeOf("Open/floor:plain_read", "plain read"), bench::Unit::Seconds,
+     bench::Target::TimesFloor, 5.0},
+    {"Open", timeOf("Open"), timeOf("Open/floor:read_and_decode", "read+decode")},
+    {"Save", timeOf("Save"), timeOf("Save/floor:replace_and_sync", "write+sync+rename"),
+     bench::Unit::Seconds, bench::Target::TimesFloor, 1.1},
 });
 
 } // namespace

@@ -404,6 +404,8 @@ BENCHMARK(StepWindow)->Name("Search/step:window")->Unit(benchmark::kMicrosecond)
 
 constexpr double kKeystrokeLimit = 1e-3;
 constexpr double kStepLimit = 5e-3;
+// What the user waits for after "Далее->": the grid on the next match, repainted.
+constexpr double kStepRepaintLimit = 2e-3;
 
 const bench::AddComparisons searchComparisons({
     {"Search keystroke, scan", bench::timeOf("Search/keystroke:scan"),
@@ -422,7 +424,7 @@ const bench::AddComparisons searchComparisons({
      bench::Target::Absolute, kStepLimit},
     {"  with the repaint", bench::timeOf("Search/step:window"),
      bench::timeOf("Search/step/floor:plain_array", "plain array"), bench::Unit::Seconds,
-     bench::Target::Absolute, kStepLimit},
+     bench::Target::Absolute, kStepRepaintLimit},
 });
 
 } // namespace

@@ -57,7 +57,7 @@ BENCHMARK(StartupFullRegister)->Name("Startup")->Unit(benchmark::kMillisecond)->
 const bench::AddComparisons startupComparisons({
     {"Start-up to painted window", bench::timeOf("Startup"),
      bench::timeOf("Startup/floor:empty_register", "empty"), bench::Unit::Seconds,
-     bench::Target::AboveFloor, 0.3},
+     bench::Target::AboveFloor, 0.02},
 });
 
 } // namespace

@@ -1,5 +1,5 @@
 // Ticket search over the table's cells. A full table is scanned on every keystroke in the
-// search field, so the scans read cells as views and copy nothing.
+// search field, so the scans compare the cells' bytes in the table and decode nothing.
 #include "mainwindow/TicketSearch.h"
 
 #include <algorithm>
@@ -48,18 +48,9 @@ std::optional<int> findPrefix(const TicketTable &table, int column, QStringView 
         return std::nullopt;
     if (text.isEmpty())
         return firstRow;
-    // Only a cell that begins with the text's first character can match. Those are found in
-    // the column's small array of first characters; the cells themselves lie all over the
-    // memory and would each cost a cache miss. The rows after the stored ones are empty.
-    const QStringView leading = table.leadingCharacters(column);
-    const char16_t *const begin = leading.utf16();
-    const qsizetype stop = qMin(qsizetype(lastRow), leading.size()); // index i is row i + 1
-    for (qsizetype i = firstRow - 1; i < stop; ++i) {
-        i = std::find(begin + i, begin + stop, text.front().unicode()) - begin;
-        if (i == stop)
-            break;
-        if (beginsWith(table.cellView(column, int(i) + 1), text))
-            return int(i) + 1;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (table.cellStartsWith(row, column, text))
+            return row;
     }
     return std::nullopt;
 }
@@ -79,7 +70,7 @@ std::optional<int> findNext(const TicketTable &table, int recordCount, int colum
 std::optional<int> findClientName(const TicketTable &table, int recordCount, QStringView text)
 {
     for (int row = 1; row <= recordCount; ++row) {
-        if (table.cellView(colClientName, row) == text)
+        if (table.cellEquals(row, colClientName, text))
             return row;
     }
     return std::nullopt;

@@ -1,6 +1,12 @@
 // Appending the records of a register file to the ticket table.
 #include "register/RecordReader.h"
 
+#include "platform/Cp1251.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
 namespace tickets {
 
 RecordReader::RecordReader(TicketTable &table, ProgramVariables &vars)
@@ -13,25 +19,33 @@ RecordReader::RecordReader(TicketTable &table, ProgramVariables &vars)
 bool RecordReader::append(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    return forEachTicketRecord(bytes, [this](QByteArrayView record) {
+    const char *last = nullptr;
+    const bool complete = forEachTicketRecord(bytes, [this, &last](QByteArrayView record) {
         if (m_vars.RecordCount < 0 || m_vars.RecordCount >= kMaxTickets)
             return false;
-        m_last = decodeRecord(record);
-        m_table.setRowCellsQuietly(m_vars.RecordCount + 1, m_last->cells);
+        m_table.setRowFromRecordQuietly(m_vars.RecordCount + 1, record.data());
         ++m_vars.RecordCount;
+        last = record.data();
         return true;
     });
+    // Only the last record's counter and header lines are ever taken: copied once a piece.
+    if (last) {
+        std::memcpy(m_last.data(), last, kRecordSize);
+        m_haveLast = true;
+    }
+    return complete;
 }
 
 void RecordReader::finish(bool wholeFileRead)
 {
     m_table.announceRowsChanged(m_firstRow, m_vars.RecordCount);
-    if (!wholeFileRead || !m_last)
+    if (!wholeFileRead || !m_haveLast)
         return;
-    m_vars.ReceiptFirm = m_last->receiptFirm;
-    m_vars.ReceiptMaster = m_last->receiptMaster;
-    m_vars.ReceiptContacts = m_last->receiptContacts;
-    m_vars.NextTicketNo = m_last->nextTicketNo;
+    const QByteArrayView last(m_last.data(), kRecordSize);
+    m_vars.ReceiptFirm = platform::fromCp1251(fieldBytes(last, kFirmField));
+    m_vars.ReceiptMaster = platform::fromCp1251(fieldBytes(last, kMasterField));
+    m_vars.ReceiptContacts = platform::fromCp1251(fieldBytes(last, kContactsField));
+    m_vars.NextTicketNo = qFromLittleEndian<qint32>(m_last.data() + kCounterOffset);
 }
 
 ReadResult readRegisterBytes(const std::uint8_t *data, std::size_t size, TicketTable &table,

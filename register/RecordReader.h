@@ -5,9 +5,9 @@
 #include "register/TicketRecord.h"
 #include "register/TicketTable.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace tickets {
 
@@ -32,7 +32,9 @@ private:
     TicketTable &m_table;
     ProgramVariables &m_vars;
     int m_firstRow;
-    std::optional<TicketRecord> m_last;
+    // The last record appended, kept for its counter and header lines.
+    std::array<char, kRecordSize> m_last {};
+    bool m_haveLast = false;
 };
 
 enum class ReadResult {

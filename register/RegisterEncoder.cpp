@@ -4,12 +4,17 @@
 #include <cstring>
 
 namespace tickets {
+namespace {
+
+constexpr int kCellFieldsSize = kColumnCount * kFieldSize;
+
+} // namespace
 
 RegisterEncoder::RegisterEncoder(const TicketTable &table, const ProgramVariables &vars)
     : m_table(table)
 {
     // Every record carries the same header lines and counter, so they are encoded once: each
-    // record starts as a copy of this one and gets only its own cells written into it.
+    // record gets its own cells and a copy of what follows them here.
     TicketRecord shared;
     shared.receiptFirm = vars.ReceiptFirm;
     shared.receiptMaster = vars.ReceiptMaster;
@@ -22,14 +27,14 @@ bool RegisterEncoder::appendTo(QByteArray &out, int records)
 {
     const int firstRow = m_nextRow;
     for (; m_nextRow - firstRow < records && m_nextRow <= kMaxTickets
-         && !m_table.cellView(colTicketNo, m_nextRow).isEmpty();
+         && !m_table.cellIsEmpty(colTicketNo, m_nextRow);
          ++m_nextRow) {
         const qsizetype at = out.size();
         out.resize(at + kRecordSize);
         char *record = out.data() + at;
-        std::memcpy(record, m_recordStart, kRecordSize);
-        for (int c = 0; c < kColumnCount; ++c)
-            encodeField(m_table.cellView(c, m_nextRow), record + c * kFieldSize);
+        m_table.writeRecordFields(m_nextRow, record);
+        std::memcpy(record + kCellFieldsSize, m_recordStart + kCellFieldsSize,
+                    kRecordSize - kCellFieldsSize);
     }
     return m_nextRow > firstRow;
 }
@@ -38,7 +43,7 @@ QByteArray RegisterEncoder::all()
 {
     m_nextRow = 1;
     int rows = 0;
-    while (rows < kMaxTickets && !m_table.cellView(colTicketNo, rows + 1).isEmpty())
+    while (rows < kMaxTickets && !m_table.cellIsEmpty(colTicketNo, rows + 1))
         ++rows;
     QByteArray bytes;
     bytes.reserve(qsizetype(rows) * kRecordSize);

@@ -19,7 +19,10 @@
 namespace tickets {
 namespace {
 
-constexpr int kRecordsPerChunk = 512;
+// A few large writes: a piece of some 4 MB is made while it stays in the processor's cache and
+// is written in one call. Much smaller pieces cost the file system a call each; the whole
+// register at once costs a fresh buffer of the file's size, touched page by page.
+constexpr int kRecordsPerChunk = 4096;
 
 // Writes at the file's position, which moves on.
 bool writeAll(int file, const char *data, qsizetype size)

@@ -1,6 +1,7 @@
 // The ticket table: 15 text columns, row 0 the headers, tickets from row 1 on.
 #pragma once
 
+#include "register/PackedRows.h"
 #include "register/TicketColumns.h"
 
 #include <QAbstractTableModel>
@@ -8,15 +9,13 @@
 #include <QStringView>
 
 #include <array>
-#include <vector>
 
 namespace tickets {
 
-using RowCells = std::array<QString, kColumnCount>;
-
 // Cells are addressed as (column, row) with table row numbers, row 0 being the header row.
 // As a model, model row m is table row m + 1 and the header row is the horizontal header.
-// Only rows up to the last one ever written are stored, each as one string.
+// The ticket rows keep their cells in code page 1251, as the register file does; a cell is
+// decoded when it is read as text, and texts are compared with cells byte for byte.
 class TicketTable : public QAbstractTableModel
 {
     Q_OBJECT
@@ -24,15 +23,16 @@ public:
     explicit TicketTable(QObject *parent = nullptr);
 
     QString cell(int column, int row) const;
-    // A view that stays valid until the row is next written.
-    QStringView cellView(int column, int row) const;
+    // The same text as cell(): a decoded copy, not a view into the table.
+    QString cellView(int column, int row) const { return cell(column, row); }
+    bool cellIsEmpty(int column, int row) const;
     void setCell(int column, int row, const QString &text);
 
-    // The first character of every stored cell of the column, 0 for an empty one: index i
-    // is row i + 1, and the rows after the last stored one are empty. A scan of a whole
-    // column for a prefix reads this one small array and looks at the cells of its
-    // candidates only. Valid until the table is next written.
-    QStringView leadingCharacters(int column) const;
+    // Exact, case-sensitive comparisons of a cell with a text, made on the cells' bytes without
+    // decoding them. The empty text begins every cell. A scan calls these with the same text
+    // for every row: its bytes are worked out once, on the first call with it.
+    bool cellStartsWith(int row, int column, QStringView text) const;
+    bool cellEquals(int row, int column, QStringView text) const;
 
     RowCells rowCells(int row) const;
     void setRowCells(int row, const RowCells &cells);
@@ -41,10 +41,16 @@ public:
     // Writes one row without telling the views; a caller that writes many rows, such as the
     // reading of the file, tells them once with announceRowsChanged.
     void setRowCellsQuietly(int row, const RowCells &cells);
+    // The row's cells from the first 15 text fields of a register record, quietly too.
+    void setRowFromRecordQuietly(int row, const char *record);
     void announceRowsChanged(int firstRow, int lastRow);
     // Moves rows first + 1 to last up by one row, all cells together, and empties row last;
     // quietly, like setRowCellsQuietly. Row first's old contents are dropped.
     void shiftRowsUpQuietly(int first, int last);
+
+    // Writes the first 15 text fields of a register record, all their bytes, from a ticket
+    // row: each cell cut to 50 bytes, zero bytes after it.
+    void writeRecordFields(int row, char *record) const;
 
     static bool isValidRow(int row) { return row >= 0 && row < kRowCount; }
 
@@ -56,20 +62,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    struct StoredRow
-    {
-        QString text; // the cells, one after another
-        std::array<quint32, kColumnCount + 1> ends {}; // ends[c + 1] is where cell c ends
-    };
-
-    void store(int row, const RowCells &cells);
-    void makeStored(int row);
-    void trimEmptyTail();
+    static bool isTicketRow(int row) { return row > 0 && row < kRowCount; }
+    const CellPattern &patternFor(QStringView text) const;
 
     std::array<QString, kColumnCount> m_headers;
-    std::vector<StoredRow> m_rows; // index 0 is table row 1
-    // Kept beside m_rows, row for row: the first character of each cell, column by column.
-    std::array<std::vector<char16_t>, kColumnCount> m_leading;
+    PackedRows m_rows;
+    mutable CellPattern m_pattern; // the text of the last comparison, in the code page
 };
 
 } // namespace tickets

@@ -45,15 +45,16 @@ PeriodTotals sumUp(const tickets::TicketTable &table, qint32 recordCount, QStrin
     const qint64 lastRow = qint64(recordCount) + 1;
     for (qint64 row = 1; row <= lastRow; ++row) {
         const int r = int(row);
-        QStringView date = table.cellView(tickets::colReturnDate, r);
+        const QString returnDate = table.cell(tickets::colReturnDate, r);
+        QStringView date = returnDate;
         if (piece.length >= 0)
             date = date.mid(piece.from, piece.length);
         if (date != key)
             continue;
-        const QStringView cost = table.cellView(tickets::colCost, r);
+        const QString cost = table.cell(tickets::colCost, r);
         if (!cost.isEmpty())
             totals.costSum += wholeNumber(cost);
-        const QStringView charged = table.cellView(tickets::colCharged, r);
+        const QString charged = table.cell(tickets::colCharged, r);
         if (!charged.isEmpty())
             totals.chargedSum += wholeNumber(charged);
         ++totals.count;

@@ -16,8 +16,8 @@ using namespace faults;
 
 namespace {
 
-// More than two chunks of records, so that a save takes several writes.
-constexpr int kTickets = 1200;
+// More than two pieces of 4096 records, so that a save takes several writes.
+constexpr int kTickets = 8600;
 
 } // namespace
 

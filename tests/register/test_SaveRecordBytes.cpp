@@ -15,6 +15,8 @@ class SaveRecordBytesTest : public QObject
 private slots:
     void eachRowIsItsRecord_data();
     void eachRowIsItsRecord();
+    void tableKeepsWhatTheFileCannot_data();
+    void tableKeepsWhatTheFileCannot();
 };
 
 namespace {
@@ -94,6 +96,60 @@ void SaveRecordBytesTest::eachRowIsItsRecord()
         expected += bytes;
     }
     QCOMPARE(testsupport::readFile(folder.file("base.dat")), expected);
+}
+
+void SaveRecordBytesTest::tableKeepsWhatTheFileCannot_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("readBack"); // what the cell holds after the file is read again
+
+    QTest::newRow("a character outside the code page") << "Łukasz Иванов"
+                                                       << "?ukasz Иванов";
+    QTest::newRow("a pair of surrogates") << "Ира 😀"
+                                          << "Ира ?";
+    QTest::newRow("longer than a field") << QString(70, u'Щ') << QString(50, u'Щ');
+    QTest::newRow("longer than a field, a character outside the code page at its end")
+        << QString(49, u'a') + "ŁŁ" << QString(49, u'a') + "?";
+    QTest::newRow("far longer than a field") << QString(400, u'z') << QString(50, u'z');
+    QTest::newRow("a question mark of its own") << "?ukasz"
+                                                << "?ukasz";
+}
+
+// Until the register is read again, a cell holds exactly what was typed into it, whatever the
+// file makes of it; the file's form comes back only with the next read.
+void SaveRecordBytesTest::tableKeepsWhatTheFileCannot()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, readBack);
+    testsupport::WorkingFolder folder;
+
+    TicketTable table;
+    ProgramVariables vars;
+    table.setCell(colTicketNo, 1, QStringLiteral("1"));
+    table.setCell(colClientName, 1, QStringLiteral("Петров"));
+    table.setCell(colTicketNo, 2, QStringLiteral("2"));
+    table.setCell(colClientName, 2, typed);
+    vars.ReceiptFirm = typed;
+    QCOMPARE(table.cell(colClientName, 2), typed);
+    QVERIFY(table.cellEquals(2, colClientName, typed));
+
+    QVERIFY(RegisterFile().save(table, vars));
+    QCOMPARE(table.cell(colClientName, 2), typed);
+    QVERIFY(table.cellEquals(2, colClientName, typed));
+    QVERIFY(table.cellStartsWith(2, colClientName, typed.left(5)));
+    QVERIFY(table.cellStartsWith(2, colClientName, typed));
+    QCOMPARE(table.cellEquals(2, colClientName, readBack), readBack == typed);
+    QCOMPARE(table.cellStartsWith(2, colClientName, readBack), typed.startsWith(readBack));
+    QCOMPARE(table.cell(colClientName, 1), QStringLiteral("Петров"));
+
+    TicketTable read;
+    ProgramVariables readVars;
+    QCOMPARE(RegisterFile().open(read, readVars), RegisterFile::OpenResult::Opened);
+    QCOMPARE(readVars.RecordCount, 2);
+    QCOMPARE(read.cell(colClientName, 2), readBack);
+    QCOMPARE(readVars.ReceiptFirm, readBack);
+    QVERIFY(read.cellEquals(2, colClientName, readBack));
+    QCOMPARE(read.cellEquals(2, colClientName, typed), readBack == typed);
 }
 
 TOLVIK_TEST_CLASS(SaveRecordBytesTest)

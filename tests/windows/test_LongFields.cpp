@@ -125,7 +125,7 @@ void LongFieldsTest::unchangedOkKeepsALongText()
         QTest::mouseClick(w.findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
     }));
     const QString after = shown == Shown::FaultCell
-        ? form.table().cellView(tickets::colFault, 1).toString()
+        ? form.table().cell(tickets::colFault, 1)
         : form.vars().ReceiptFirm;
     QCOMPARE(after.size(), kLongText);
     QCOMPARE(after, longText());

@@ -17,7 +17,9 @@
 namespace tickets {
 namespace {
 
+// Reads in pieces as the POSIX build does; writes in pieces of some 4 MB, a call each.
 constexpr int kRecordsPerChunk = 512;
+constexpr int kRecordsPerWrite = 4096;
 
 class Handle
 {
@@ -144,7 +146,7 @@ bool writePending(const std::wstring &path, RegisterEncoder &encoder)
     if (!file.isValid())
         return false;
     QByteArray chunk;
-    while (encoder.appendTo(chunk, kRecordsPerChunk)) {
+    while (encoder.appendTo(chunk, kRecordsPerWrite)) {
         if (!writeAll(file.get(), chunk))
             return false;
         chunk.resize(0);

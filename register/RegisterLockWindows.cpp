@@ -16,8 +16,9 @@ RegisterLock::RegisterLock(const QByteArray &folder)
     const QString base = folder.isEmpty() ? QStringLiteral(".") : QFile::decodeName(folder);
     const std::wstring path
         = QDir::toNativeSeparators(base + QStringLiteral("/.base.dat.lock")).toStdWString();
-    // Hidden, as a file whose name starts with a dot is elsewhere; nothing is ever written.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+    // Hidden, as a file whose name starts with a dot is elsewhere. Nothing is ever written,
+    // and reading is all that LockFileEx needs, so a read-only lock file locks too.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE)

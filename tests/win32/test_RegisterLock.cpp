@@ -47,6 +47,21 @@ private slots:
         QCOMPARE(other.state(), RegisterLock::State::Unavailable);
     }
 
+    void readOnlyLockFileStillLocks()
+    {
+        WorkingFolder folder;
+        {
+            RegisterLock first;
+        }
+        QVERIFY(
+            SetFileAttributesW(L".base.dat.lock", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+        RegisterLock again;
+        RegisterLock second;
+        SetFileAttributesW(L".base.dat.lock", FILE_ATTRIBUTE_NORMAL);
+        QCOMPARE(again.state(), RegisterLock::State::Held);
+        QCOMPARE(second.state(), RegisterLock::State::HeldElsewhere);
+    }
+
     void secondProcessIsRefusedUntilTheFirstIsKilled()
     {
         WorkingFolder folder;

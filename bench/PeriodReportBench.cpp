@@ -20,8 +20,8 @@ using namespace tickets;
 // A period as the report dialog's three fields give it.
 struct Period
 {
-    QString day = QString::fromUtf16(reports::kNoChoice);
-    QString month = QString::fromUtf16(reports::kNoChoice);
+    QString day = QString::fromUtf16(tickets::kNoChoice);
+    QString month = QString::fromUtf16(tickets::kNoChoice);
     QString year;
     // The part of a return date (DD.MM.YYYY) that falls in the period.
     qsizetype keyFrom = 6;

@@ -1,19 +1,25 @@
 // tolvik-register's export, check and backup of the full register, beside reading and
-// decoding the file, and beside copying it with a sync.
+// decoding the file, and beside copying it with a sync; the workbook export in a process of
+// its own, as the user runs it.
 #include "BenchRegisters.h"
 #include "Comparisons.h"
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
-#include "tools/XlsxExport.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -47,18 +53,58 @@ void ExportCsv(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * registers.fileSize());
 }
 
+// tolvik-register run as the user runs it, in a process of its own started through
+// tolvik_measure: its wall time and its peak resident memory.
+struct ToolFigures
+{
+    double seconds = 0;
+    double peakResidentBytes = 0;
+};
+
+std::optional<ToolFigures> runTool(const QStringList &arguments)
+{
+    QProcess measure;
+    measure.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    measure.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tolvik_measure"),
+                  QStringList {QStringLiteral(TOLVIK_REGISTER_PROGRAM)} + arguments);
+    if (!measure.waitForFinished(120000) || measure.exitStatus() != QProcess::NormalExit
+        || measure.exitCode() != 0)
+        return std::nullopt;
+    static const QRegularExpression figures(
+        QStringLiteral("seconds=([0-9.]+) peak_rss_bytes=([0-9]+) exit=([0-9]+)"));
+    const QRegularExpressionMatch match = figures.match(QString::fromLatin1(measure.readAll()));
+    if (!match.hasMatch() || match.captured(3) != u"0")
+        return std::nullopt;
+    return ToolFigures {match.captured(1).toDouble(), match.captured(2).toDouble()};
+}
+
+// The workbook of the full register, all six sheets, beside the same program's CSV export of
+// the same tickets to /dev/null: what the workbook costs over writing the tickets out.
 void ExportXlsx(benchmark::State &state)
 {
     const BenchRegisters &registers = BenchRegisters::get();
     const QString out = registers.scratchFolder() + QStringLiteral("/tickets.xlsx");
+    ToolFigures workbook, csv;
     for (auto _ : state) {
-        const tools::FileBytes input = tools::readWholeFile(registers.fullFile());
-        QString error;
-        if (!input.read() || !tools::writeXlsx(tools::decodeRegister(input.bytes), out, &error)) {
-            state.SkipWithError("the register could not be exported");
-            break;
+        const auto withWorkbook = runTool(
+            {QStringLiteral("export"), registers.fullFile(), QStringLiteral("--output"), out});
+        const auto withCsv = runTool({QStringLiteral("export"), registers.fullFile()});
+        if (!withWorkbook || !withCsv) {
+            state.SkipWithError("tolvik-register did not export the register");
+            return;
         }
+        state.SetIterationTime(withWorkbook->seconds);
+        workbook.peakResidentBytes
+            = std::max(workbook.peakResidentBytes, withWorkbook->peakResidentBytes);
+        csv.seconds += withCsv->seconds;
+        csv.peakResidentBytes = std::max(csv.peakResidentBytes, withCsv->peakResidentBytes);
     }
+    using benchmark::Counter;
+    state.counters["csv_s"] = Counter(csv.seconds, Counter::kAvgIterations);
+    state.counters["peak_rss"]
+        = Counter(workbook.peakResidentBytes, Counter::kDefaults, Counter::kIs1024);
+    state.counters["csv_peak_rss"]
+        = Counter(csv.peakResidentBytes, Counter::kDefaults, Counter::kIs1024);
     state.counters["xlsx_bytes"] = double(QFile(out).size());
 }
 
@@ -137,7 +183,11 @@ void BackupFloorCopyAndSync(benchmark::State &state)
 }
 
 BENCHMARK(ExportCsv)->Name("Export/csv")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ExportXlsx)->Name("Export/xlsx")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ExportXlsx)
+    ->Name("Export/xlsx")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(Check)->Name("Check")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Backup)->Name("Backup")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BackupFloorCopyAndSync)
@@ -148,7 +198,13 @@ BENCHMARK(BackupFloorCopyAndSync)
 const bench::AddComparisons toolsComparisons({
     {"Export, CSV", timeOf("Export/csv"), timeOf("Open/floor:read_and_decode", "read+decode"),
      bench::Unit::Seconds, bench::Target::TimesFloor, 2.0},
-    {"Export, xlsx", timeOf("Export/xlsx"), bench::noFloor()},
+    // The whole process, the register read in chunks: at most 1.5 s and 150 MB at its peak.
+    {"Export, xlsx, own process", timeOf("Export/xlsx"),
+     bench::counterOf("Export/xlsx", "csv_s", "CSV export"), bench::Unit::Seconds,
+     bench::Target::Absolute, 1.5},
+    {"Export, xlsx, peak memory", bench::counterOf("Export/xlsx", "peak_rss"),
+     bench::counterOf("Export/xlsx", "csv_peak_rss", "CSV export"), bench::Unit::Bytes,
+     bench::Target::Absolute, 150e6},
     {"Check", timeOf("Check"), timeOf("Open/floor:read_and_decode", "read+decode"),
      bench::Unit::Seconds, bench::Target::TimesFloor, 2.0},
     {"Backup", timeOf("Backup"), timeOf("Backup/floor:copy_and_fsync", "copy+fsync"),

@@ -4,10 +4,12 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "register/RegisterLock.h"
+#include "resources/ProgramIcon.h"
 
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
+    app.setWindowIcon(pictures::programIcon());
     // Held until the program ends: a second copy in this folder would take in tickets under
     // the same numbers and each save would overwrite the other's.
     const tickets::RegisterLock lock;

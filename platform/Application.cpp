@@ -4,12 +4,30 @@
 #include "platform/IntegerText.h"
 #include "platform/MessageBoxes.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace platform {
+
+bool installQtTranslations(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // Before any window is made: the window system reads the class of every window from it.
     setApplicationName(QString::fromUtf16(kApplicationTitle));
+    setDesktopFileName(QString::fromUtf16(kDesktopEntryId));
+    installQtTranslations(*this);
 }
 
 void Application::reportUnhandledError(const QString &message)

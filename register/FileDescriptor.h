@@ -1,6 +1,10 @@
-// A file descriptor that is closed with its owner, for the register's POSIX file code.
+// A file descriptor that is closed with its owner, and whole writes to one, for the POSIX file
+// code of the program and of tolvik-register.
 #pragma once
 
+#include <QByteArrayView>
+
+#include <cerrno>
 #include <utility>
 
 #include <unistd.h>
@@ -46,5 +50,30 @@ public:
 private:
     int m_descriptor = -1;
 };
+
+// Writes all of data at the file's position, which moves on. False on any failure, with errno
+// saying why; a write that takes no byte is a full device.
+inline bool writeAll(int file, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(file, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return false;
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+inline bool writeAll(int file, QByteArrayView bytes)
+{
+    return writeAll(file, bytes.data(), bytes.size());
+}
 
 } // namespace tickets

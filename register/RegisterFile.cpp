@@ -138,6 +138,7 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
         return OpenResult::Missing;
     case RegisterPlace::Found::NotARegister:
     case RegisterPlace::Found::Unreachable:
+    case RegisterPlace::Found::LinkRefused:
         return failed(false);
     case RegisterPlace::Found::File:
         break;

@@ -2,12 +2,17 @@
 #pragma once
 
 #include "register/ProgramVariables.h"
+#include "register/TicketRecord.h"
 #include "register/TicketTable.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace tickets {
+
+// The longest file that can be a register: the table holds at most kMaxTickets tickets, and
+// what follows the last whole record is never read. Nothing longer is read into memory.
+inline constexpr qint64 kLargestRegister = qint64(kMaxTickets) * kRecordSize + kRecordSize - 1;
 
 class RegisterFile
 {
@@ -24,7 +29,8 @@ public:
 
     // Rewrites the whole register from the ticket rows (row 1 on, up to the first row
     // without a ticket number), NextTicketNo and the receipt header lines, where base.dat
-    // really is (links are followed to a regular file or to nothing), keeping its owner,
+    // really is (links are followed to a regular file or to nothing, and only links of the
+    // user running the program, of root or of the owner of what they point at), keeping its owner,
     // group, mode, links and extended attributes. On failure the file stays as it was.
     // Returns false on any failure: the register is no regular file, the user may not write
     // it, saves are refused (below), or the folder could not be synced after the replace.

@@ -2,6 +2,9 @@
 // place where that cannot be done.
 #include "register/RegisterWrites.h"
 
+#include "register/FileDescriptor.h"
+#include "register/RegisterFile.h"
+
 #include <QList>
 
 #include <cerrno>
@@ -23,21 +26,6 @@ namespace {
 // is written in one call. Much smaller pieces cost the file system a call each; the whole
 // register at once costs a fresh buffer of the file's size, touched page by page.
 constexpr int kRecordsPerChunk = 4096;
-
-// Writes at the file's position, which moves on.
-bool writeAll(int file, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(file, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 bool writeFromStart(int file, const QByteArray &bytes)
 {
@@ -339,7 +327,8 @@ ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncod
 bool writeRegisterInPlace(int file, const QByteArray &bytes)
 {
     struct stat status;
-    if (::fstat(file, &status) != 0)
+    // A file that grew past any register since it was read is not read into memory.
+    if (::fstat(file, &status) != 0 || status.st_size > kLargestRegister)
         return false;
     // The old contents, to put back when the write fails partway.
     QByteArray old(qsizetype(status.st_size), Qt::Uninitialized);

@@ -70,13 +70,13 @@ TForm4::~TForm4() = default;
 
 void TForm4::FormCreate()
 {
-    QStringList days {QString::fromUtf16(reports::kNoChoice)};
+    QStringList days {QString::fromUtf16(tickets::kNoChoice)};
     for (int day = 1; day <= kDays; ++day)
         days << twoDigits(day);
     QStringList months;
     for (int month = 1; month <= kMonths; ++month)
         months << twoDigits(month);
-    months << QString::fromUtf16(reports::kNoChoice);
+    months << QString::fromUtf16(tickets::kNoChoice);
     QStringList years;
     for (int year = kFirstYear; year <= kLastYear; ++year)
         years << QString::number(year);
@@ -103,9 +103,11 @@ void TForm4::Button1Click()
 {
     setResultLabelsVisible(true);
     try {
-        const reports::PeriodReportTexts texts = reports::PeriodReport(
-            m_register.table, m_register.vars.RecordCount, ui->ComboBox1->currentText(),
-            ui->ComboBox2->currentText(), ui->ComboBox3->currentText());
+        const auto period = tickets::ReportPeriod::fromFields(ui->ComboBox1->currentText(),
+                                                              ui->ComboBox2->currentText(),
+                                                              ui->ComboBox3->currentText());
+        const reports::PeriodReportTexts texts = reports::reportTexts(
+            tickets::periodFigures(m_register.table, m_register.vars.RecordCount, period));
         const std::pair<QLabel *, const QString *> values[] = {
             {ui->Label9, &texts.count},       {ui->Label10, &texts.costSum},
             {ui->Label11, &texts.chargedSum}, {ui->Label12, &texts.average},

@@ -1,6 +1,7 @@
 // Copies written through PendingFile, compared with the newest before writing.
 #include "tools/BackupFolder.h"
 
+#include "tools/FileName.h"
 #include "tools/PendingFile.h"
 #include "tools/ToolText.h"
 
@@ -18,11 +19,14 @@
 namespace tools {
 namespace {
 
+// How many seconds after its own a copy's name may be moved to find a free one.
+constexpr int kMostLaterNames = 60;
+
 // Whether the file holds exactly bytes. Read piece by piece and left at the first
 // difference, so that a changed register costs little more than a look at its size.
 bool holdsBytes(const QString &path, const QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
@@ -74,7 +78,7 @@ QStringList BackupFolder::copies() const
     for (const QString &name : all) {
         struct stat info;
         // Only regular files are copies: a link named like one is someone else's.
-        if (isCopyName(name) && ::lstat(QFile::encodeName(pathOf(name)).constData(), &info) == 0
+        if (isCopyName(name) && ::lstat(fileNameBytes(pathOf(name)).constData(), &info) == 0
             && S_ISREG(info.st_mode))
             names << name;
     }
@@ -95,10 +99,17 @@ BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
     }
     result.path = pathOf(copyName(now));
     PendingFile copy(result.path);
-    if (!copy.open(0600) || !copy.write(bytes) || !copy.setModeAndOwner(mode & 0666)
-        || !copy.commitNew()) {
-        result.error
-            = fileMessage(QStringLiteral("Не удалось записать копию"), result.path, copy.error());
+    bool written = copy.open(0600) && copy.write(bytes) && copy.setModeAndOwner(mode & 0666)
+        && copy.commitNew();
+    // A copy made in the same second (a backup and a restore, two backups) already has the
+    // name: this one takes the next free second, so that names still sort as times do.
+    for (int later = 1; !written && copy.error() == EEXIST && later <= kMostLaterNames; ++later) {
+        result.path = pathOf(copyName(now.addSecs(later)));
+        copy.setFinalName(result.path);
+        written = copy.commitNew();
+    }
+    if (!written) {
+        result.error = copy.failure(QStringLiteral("Не удалось записать копию"));
         return result;
     }
     result.status = Stored::Status::Written;
@@ -111,7 +122,7 @@ QStringList BackupFolder::keepNewest(int keep, QString *error) const
     const QStringList existing = copies();
     for (qsizetype i = qMax(keep, 0); i < existing.size(); ++i) {
         const QString path = pathOf(existing[i]);
-        if (::unlink(QFile::encodeName(path).constData()) == 0)
+        if (::unlink(fileNameBytes(path).constData()) == 0)
             removed << path;
         else if (error)
             *error = fileMessage(QStringLiteral("Не удалось удалить старую копию"), path, errno);

@@ -1,17 +1,19 @@
 // Parsing the command line and running one command.
 #include "tools/CommandLine.h"
 
+#include "register/FileDescriptor.h"
+#include "register/RegisterPlace.h"
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
-#include "tools/PendingFile.h"
+#include "tools/FileName.h"
+#include "tools/OutputFile.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
 #include "tools/RegisterRestore.h"
 #include "tools/ToolText.h"
 #include "tools/XlsxExport.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 
 #include <cerrno>
 #include <optional>
@@ -21,25 +23,10 @@
 namespace tools {
 namespace {
 
+using tickets::writeAll;
+
 constexpr int kDefaultKeep = 30;
 const QString kDefaultRegister = QStringLiteral("base.dat");
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
 
 // The arguments of one command: its positional ones and the values of its options.
 struct Arguments
@@ -116,29 +103,30 @@ QString registerArgument(const Arguments &arguments, qsizetype index = 0)
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat first, second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+    return ::stat(fileNameBytes(a).constData(), &first) == 0
+        && ::stat(fileNameBytes(b).constData(), &second) == 0 && first.st_dev == second.st_dev
         && first.st_ino == second.st_ino;
 }
 
-int exportCommand(const Arguments &arguments, const Console &console)
+// The workbook's waiting days count up to the day of now.
+int exportCommand(const Arguments &arguments, const Console &console, const QDateTime &now)
 {
     const QString file = registerArgument(arguments);
     if (arguments.output && sameFile(*arguments.output, file))
         throw UsageError(QStringLiteral("Файл выгрузки %1 и есть база; укажите другой")
                              .arg(quoted(*arguments.output)));
-    const FileBytes input = readWholeFile(file);
-    if (!input.read()) {
-        console.complain(input.message);
-        return kExitFailed;
-    }
     if (arguments.output && arguments.output->endsWith(u".xlsx", Qt::CaseInsensitive)) {
         QString error;
-        if (!writeXlsx(decodeRegister(input.bytes), *arguments.output, &error)) {
+        if (!exportXlsx(file, *arguments.output, now.date(), &error)) {
             console.complain(error);
             return kExitFailed;
         }
         return kExitDone;
+    }
+    const FileBytes input = readWholeFile(file);
+    if (!input.read()) {
+        console.complain(input.message);
+        return kExitFailed;
     }
     const QByteArray csv = CsvWriter::exportRegister(input.bytes);
     if (!arguments.output) {
@@ -149,10 +137,9 @@ int exportCommand(const Arguments &arguments, const Console &console)
         }
         return kExitDone;
     }
-    PendingFile out(*arguments.output);
-    if (!out.open() || !out.write(csv) || !out.commitReplace()) {
-        console.complain(
-            fileMessage(QStringLiteral("Не удалось записать"), *arguments.output, out.error()));
+    QString error;
+    if (!writeOutput(*arguments.output, csv, &error)) {
+        console.complain(error);
         return kExitFailed;
     }
     return kExitDone;
@@ -194,10 +181,19 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
         console.complain(input.message);
         return kExitFailed;
     }
-    const QFileInfo folder(*arguments.to);
-    if (!folder.isDir()) {
+    struct stat folder;
+    const bool exists = ::stat(fileNameBytes(*arguments.to).constData(), &folder) == 0;
+    if (!exists || !S_ISDIR(folder.st_mode)) {
         console.complain(fileMessage(QStringLiteral("Нет папки копий"), *arguments.to,
-                                     folder.exists() ? ENOTDIR : ENOENT));
+                                     exists ? ENOTDIR : errno));
+        return kExitFailed;
+    }
+    // Rotation removes copies there even when no new copy is written: the folder must be
+    // reached by the link rule before anything at all.
+    if (tickets::RegisterPlace::findPath(fileNameBytes(*arguments.to) + '/').found()
+        == tickets::RegisterPlace::Found::LinkRefused) {
+        console.complain(QStringLiteral("Не удалось записать копию в %1: %2")
+                             .arg(quoted(*arguments.to), linkRefusedReason()));
         return kExitFailed;
     }
 
@@ -226,6 +222,19 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
     if (arguments.positional.isEmpty())
         throw UsageError(QStringLiteral("Укажите копию, из которой восстановить базу"));
     const QString file = registerArgument(arguments, 1);
+    // Without a register named, only a register already here is replaced: a copy restored in
+    // the wrong folder must not become a new register there while the real one stays as it is.
+    if (arguments.positional.size() == 1) {
+        const tickets::RegisterPlace place
+            = tickets::RegisterPlace::findPath(fileNameBytes(kDefaultRegister));
+        if (place.found() == tickets::RegisterPlace::Found::Missing
+            || place.found() == tickets::RegisterPlace::Found::NotARegister) {
+            console.complain(QStringLiteral("В текущей папке %1 нет базы %2; укажите базу: "
+                                            "tolvik-register restore КОПИЯ ФАЙЛ")
+                                 .arg(quoted(QDir::currentPath()), kDefaultRegister));
+            return kExitFailed;
+        }
+    }
     const RestoreOutcome outcome = restoreRegister(arguments.positional[0], file, now);
     for (const QString &line : outcome.lines)
         (outcome.error.isEmpty() ? console.say(line) : console.complain(line));
@@ -268,11 +277,27 @@ QString helpText()
         "      Все квитанции базы (по умолчанию base.dat в текущей папке) в виде CSV:\n"
         "      UTF-8 с меткой порядка байтов, разделитель «;», строки CRLF, первая строка -\n"
         "      заголовки 15 колонок. Без --output - на стандартный вывод; с --output файл\n"
-        "      ВЫХОД заменяется только готовым целиком.\n"
+        "      ВЫХОД заменяется только готовым целиком, с прежними правами и владельцем;\n"
+        "      в канал или устройство пишет, как оболочка с «>».\n"
         "  tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx\n"
-        "      Те же квитанции книгой Excel: тексты - текстовые ячейки, даты приема и\n"
-        "      возврата - даты ДД.ММ.ГГГГ, целые цены, себестоимость и цены - числа; на\n"
-        "      втором листе - три строки шапки квитанции.\n"
+        "      Книга Excel из шести листов; тексты в ней - текстовые ячейки, даты -\n"
+        "      даты, числа - числа:\n"
+        "      «Квитанции» - все квитанции: даты приема и возврата - даты ДД.ММ.ГГГГ,\n"
+        "        целые цены, себестоимость и цены - числа;\n"
+        "      «Настройка квитанции» - три строки шапки квитанции;\n"
+        "      «По месяцам» - каждый месяц от первого до последнего: принято, выдано,\n"
+        "        себестоимость, взято с клиентов, заработано и средний заработок на\n"
+        "        выданный телефон, как в отчете программы за этот месяц; строка «без\n"
+        "        даты» для дат, которые не даты; ячейки себестоимости и цены, которые не\n"
+        "        целые числа, ничего не добавляют и названы в последней колонке\n"
+        "        (например, № 12: «abc»); ниже - итоги по годам, как в отчете за год,\n"
+        "        рядом - диаграмма заработка по месяцам;\n"
+        "      «В мастерской» - квитанции без даты возврата, от самой старой, и сколько\n"
+        "        дней каждый телефон ждет на день выгрузки;\n"
+        "      «Клиенты» - по номеру телефона клиента: сколько квитанций, первый и\n"
+        "        последний прием, сколько взято, ФИО из последней квитанции; больше\n"
+        "        квитанций - выше;\n"
+        "      «Телефоны» - то же по IMEI: телефон, который возвращается.\n"
         "  tolvik-register check [ФАЙЛ]\n"
         "      Читает базу, как программа, и по записям сообщает, что программа пропустит,\n"
         "      обрежет или не примет. Ничего не записывает.\n"
@@ -282,8 +307,9 @@ QString helpText()
         "      (по умолчанию 30); другие файлы в ПАПКЕ не трогает.\n"
         "  tolvik-register restore КОПИЯ [ФАЙЛ]\n"
         "      Заменяет базу копией, сохраняя владельца и права. Не работает, пока база\n"
-        "      открыта в программе, и не берет поврежденную копию. Текущую базу сначала\n"
-        "      сохраняет копией рядом с остальными.\n"
+        "      открыта в программе, и не берет поврежденную копию. Без ФАЙЛА - только\n"
+        "      существующий base.dat в текущей папке. Текущую базу сначала сохраняет\n"
+        "      копией в папке backups рядом с базой (если её нет - рядом с базой).\n"
         "  tolvik-register --help\n"
         "      Эта справка.\n"
         "\n"
@@ -320,7 +346,7 @@ int runCommand(const QStringList &arguments, const Console &console, const QDate
             return kExitDone;
         }
         if (command == u"export")
-            return exportCommand(parsed, console);
+            return exportCommand(parsed, console, now);
         if (command == u"check")
             return checkCommand(parsed, console);
         if (command == u"backup")

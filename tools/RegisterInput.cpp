@@ -1,9 +1,8 @@
 // Whole-file reads that leave the file, and its folder, as they were.
 #include "tools/RegisterInput.h"
 
+#include "tools/FileName.h"
 #include "tools/ToolText.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,52 +20,113 @@ FileBytes failure(FileBytes::Status status, QString message)
     return result;
 }
 
-} // namespace
-
-FileBytes readWholeFile(const QString &path)
+FileBytes tooLong(const QString &path, qint64 largest)
 {
-    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the type is
-    // checked before any read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        return failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
-                       fileMessage(QStringLiteral("Не удалось открыть"), path, error));
-    }
+    return failure(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
+}
+
+// The refusals before any read: what is no regular file, and a file longer than largest.
+// Fills the mode, owner and size of what may be read.
+bool readableFile(int fd, const QString &path, qint64 largest, FileBytes &file)
+{
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool isFolder = S_ISDIR(info.st_mode);
-        ::close(fd);
-        return failure(FileBytes::Status::Unreadable,
+        file = failure(FileBytes::Status::Unreadable,
                        isFolder ? fileMessage(QStringLiteral("Не удалось открыть"), path, EISDIR)
                                 : QStringLiteral("%1 не обычный файл").arg(quoted(path)));
+        return false;
     }
+    if (info.st_size > largest) {
+        file = tooLong(path, largest);
+        return false;
+    }
+    file = FileBytes();
+    file.mode = info.st_mode;
+    file.owner = info.st_uid;
+    file.group = info.st_gid;
+    file.size = info.st_size;
+    return true;
+}
 
+} // namespace
+
+FileBytes readWholeFile(const QString &path, qint64 largest)
+{
     FileBytes result;
-    result.mode = info.st_mode;
-    result.owner = info.st_uid;
-    result.group = info.st_gid;
-    result.bytes.resize(qsizetype(info.st_size));
+    const int fd = openToRead(path, result, largest);
+    if (fd < 0)
+        return result;
+    result = readOpenFile(fd, path, largest);
+    ::close(fd);
+    return result;
+}
+
+int openToRead(const QString &path, FileBytes &file, qint64 largest)
+{
+    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the type is
+    // checked before any read.
+    const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        file = failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
+                       fileMessage(QStringLiteral("Не удалось открыть"), path, error));
+        return -1;
+    }
+    if (!readableFile(fd, path, largest, file)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QString tooLongMessage(const QString &path, qint64 largest)
+{
+    return QStringLiteral("Файл %1 длиннее %2 байт: столько база не вмещает, файл не прочитан")
+        .arg(quoted(path))
+        .arg(largest);
+}
+
+ssize_t readSome(int fd, char *into, qsizetype room)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size_t(room));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+QString readFailure(const QString &path, int error)
+{
+    return fileMessage(QStringLiteral("Не удалось прочитать"), path, error);
+}
+
+FileBytes readOpenFile(int fd, const QString &path, qint64 largest)
+{
+    FileBytes result;
+    if (!readableFile(fd, path, largest, result))
+        return result;
+    result.bytes.resize(qsizetype(result.size));
     qsizetype filled = 0;
     for (;;) {
         // The file may grow while it is read (a save of the program renames a new file over
-        // the name, so this one stays whole, but another program may append).
-        if (filled == result.bytes.size())
-            result.bytes.resize(filled + (1 << 16));
-        const ssize_t got = ::read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return failure(FileBytes::Status::Unreadable,
-                           fileMessage(QStringLiteral("Не удалось прочитать"), path, error));
+        // the name, so this one stays whole, but another program may append): read on in
+        // pieces, never more than one byte past the longest allowed.
+        if (filled == result.bytes.size()) {
+            if (filled > largest)
+                return tooLong(path, largest);
+            result.bytes.resize(qMin<qint64>(filled + (1 << 16), largest + 1));
         }
+        const ssize_t got
+            = readSome(fd, result.bytes.data() + filled, result.bytes.size() - filled);
+        if (got < 0)
+            return failure(FileBytes::Status::Unreadable, readFailure(path, errno));
         if (got == 0)
             break;
         filled += got;
     }
-    ::close(fd);
+    if (filled > largest)
+        return tooLong(path, largest);
     result.bytes.resize(filled);
     result.status = FileBytes::Status::Read;
     return result;

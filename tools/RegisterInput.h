@@ -2,6 +2,7 @@
 // the program takes them.
 #pragma once
 
+#include "register/RegisterFile.h"
 #include "register/TicketRecord.h"
 
 #include <QByteArray>
@@ -28,13 +29,30 @@ struct FileBytes
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
+    off_t size = 0; // when it was opened
 
     bool read() const { return status == Status::Read; }
 };
 
+using tickets::kLargestRegister;
+
 // Reads a regular file whole without writing to it or to anything else. A link is followed.
-// A named pipe or a device is refused rather than read, so that nothing waits forever.
-FileBytes readWholeFile(const QString &path);
+// A named pipe or a device is refused rather than read, so that nothing waits forever; so is
+// a file longer than `largest`, which is never read past that length.
+FileBytes readWholeFile(const QString &path, qint64 largest = kLargestRegister);
+// The same for a file opened already (read-only, not blocking); path names it in messages.
+// The descriptor stays open.
+FileBytes readOpenFile(int fd, const QString &path, qint64 largest = kLargestRegister);
+
+// Opens a file for reading as readWholeFile does, with the same refusals before any read.
+// Returns the descriptor with file's mode, owner and size, or -1 with file saying why.
+int openToRead(const QString &path, FileBytes &file, qint64 largest = kLargestRegister);
+// Why a file longer than largest is not read.
+QString tooLongMessage(const QString &path, qint64 largest);
+// One read(2), tried again when a signal interrupts it.
+ssize_t readSome(int fd, char *into, qsizetype room);
+// What the user is told when a file cannot be read through.
+QString readFailure(const QString &path, int error);
 
 // The tickets of a register as the program takes them: every whole record with a ticket
 // number, in file order; bytes after the last whole record are not a record.

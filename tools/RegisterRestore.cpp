@@ -1,18 +1,24 @@
-// Restore: read and check the copy, take the folder lock, prepare the new register, store
-// the old one, then rename the new one into place.
+// Restore: read and check the copy, take the folder lock, find the register by the link
+// rule, prepare the new register, store the old one, then rename the new one into place.
 #include "tools/RegisterRestore.h"
 
+#include "register/FileDescriptor.h"
 #include "register/RegisterLock.h"
+#include "register/RegisterPlace.h"
 #include "tools/BackupFolder.h"
+#include "tools/FileName.h"
 #include "tools/PendingFile.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
 #include "tools/ToolText.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tools {
 namespace {
@@ -28,14 +34,29 @@ RestoreOutcome ended(Status status, QString error, QStringList lines = {})
     return outcome;
 }
 
-// The file a save of the program replaces: the register itself, or where its link points.
-QString registerTarget(const QString &path)
+// Where the register as it was is kept: among the copies of the daily backup, which keeps
+// them in "backups" beside the register, or else beside the register itself; never in the
+// folder of the copy being restored, which may be a read-only stick.
+QString copiesFolderFor(const QString &registerPath)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString target = info.canonicalFilePath();
-    return target.isEmpty() ? info.symLinkTarget() : target;
+    const QString folder = QFileInfo(registerPath).path();
+    const QString timers = QDir(folder).filePath(QStringLiteral("backups"));
+    struct stat status;
+    return ::stat(fileNameBytes(timers).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        ? timers
+        : folder;
+}
+
+// The register's bytes, read through the descriptor of the very file the place found.
+FileBytes readPlacedRegister(const tickets::RegisterPlace &place, const QString &path)
+{
+    const tickets::FileDescriptor file = place.reopen(O_RDONLY | O_NONBLOCK);
+    if (!file.isValid()) {
+        FileBytes failed;
+        failed.message = fileMessage(QStringLiteral("Не удалось открыть"), path, errno);
+        return failed;
+    }
+    return readOpenFile(file.get(), path);
 }
 
 } // namespace
@@ -62,7 +83,7 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
     // The program holds the lock of the folder it works in, the folder of the link when
     // the register is a link.
     const QString folder = QFileInfo(registerPath).path();
-    tickets::RegisterLock lock(QFile::encodeName(folder));
+    tickets::RegisterLock lock(fileNameBytes(folder));
     if (lock.state() == tickets::RegisterLock::State::HeldElsewhere)
         return ended(Status::Refused,
                      QStringLiteral("База %1 открыта в программе Tolvik; закройте программу и "
@@ -72,27 +93,49 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
         return ended(Status::Unreadable,
                      fileMessage(QStringLiteral("Не удалось открыть папку"), folder, errno));
 
-    const QString target = registerTarget(registerPath);
-    const FileBytes current = readWholeFile(target);
-    if (!current.read() && current.status != FileBytes::Status::Missing)
-        return ended(Status::Unreadable, current.message);
+    // The file a save of the program replaces: the register itself, or where its links lead
+    // when the rule lets them be followed.
+    const tickets::RegisterPlace place
+        = tickets::RegisterPlace::findPath(fileNameBytes(registerPath));
+    FileBytes current;
+    current.status = FileBytes::Status::Missing;
+    switch (place.found()) {
+    case tickets::RegisterPlace::Found::LinkRefused:
+        return ended(Status::Refused,
+                     QStringLiteral("База %1 не восстановлена: %2")
+                         .arg(quoted(registerPath), linkRefusedReason()));
+    case tickets::RegisterPlace::Found::Unreachable:
+        return ended(
+            Status::Unreadable,
+            fileMessage(QStringLiteral("Не удалось открыть"), registerPath, place.error()));
+    case tickets::RegisterPlace::Found::NotARegister:
+        return ended(
+            Status::Refused,
+            QStringLiteral("%1 не обычный файл, база не восстановлена").arg(quoted(registerPath)));
+    case tickets::RegisterPlace::Found::File:
+        current = readPlacedRegister(place, registerPath);
+        if (!current.read())
+            return ended(Status::Unreadable, current.message);
+        break;
+    case tickets::RegisterPlace::Found::Missing:
+        break;
+    }
     if (current.read() && current.bytes == backup.bytes)
         return ended(Status::AlreadyEqual, QString(),
                      {QStringLiteral("База %1 уже совпадает с копией %2, ничего не изменено")
                           .arg(quoted(registerPath), quoted(backupPath))});
 
-    PendingFile restored(target);
+    PendingFile restored(place.folder(), place.name(), registerPath);
     bool prepared = restored.open() && restored.write(backup.bytes);
     if (prepared && current.read())
         prepared = restored.setModeAndOwner(current.mode, current.owner, current.group);
     if (!prepared)
-        return ended(
-            Status::Failed,
-            fileMessage(QStringLiteral("Не удалось подготовить базу"), target, restored.error()));
+        return ended(Status::Failed,
+                     restored.failure(QStringLiteral("Не удалось подготовить базу")));
 
     QStringList lines;
     if (current.read()) {
-        const BackupFolder copies(QFileInfo(backupPath).path());
+        const BackupFolder copies(copiesFolderFor(registerPath));
         const BackupFolder::Stored stored = copies.store(current.bytes, current.mode, now);
         if (stored.status == BackupFolder::Stored::Status::Failed)
             return ended(Status::Failed, stored.error);
@@ -102,10 +145,8 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
                      .arg(quoted(stored.path));
     }
     if (!restored.commitReplace())
-        return ended(
-            Status::Failed,
-            fileMessage(QStringLiteral("Не удалось заменить базу"), target, restored.error()),
-            lines);
+        return ended(Status::Failed, restored.failure(QStringLiteral("Не удалось заменить базу")),
+                     lines);
     lines << QStringLiteral("База %1 восстановлена из копии %2")
                  .arg(quoted(registerPath), quoted(backupPath));
     return ended(Status::Restored, QString(), lines);

@@ -21,11 +21,13 @@ struct RestoreOutcome
     QString error; // why not, for the user
 };
 
-// Replaces registerPath (the file a link points to, when it is a link) with the bytes of
-// backupPath, keeping the register's owner and mode. Refuses while a copy of the program
-// holds the lock of the register's folder, and refuses a copy in which the check finds
-// damage. The register as it was is first stored as a copy beside backupPath (no copy is
-// removed there). The register changes in one step, only after everything else succeeded.
+// Replaces registerPath (the file its links lead to, followed only when they are the running
+// user's, root's or belong to the owner of what they point at) with the bytes of backupPath,
+// keeping the register's owner and mode. Refuses while a copy of the program holds the lock of the
+// register's folder, and refuses a copy in which the check finds damage. The register as it
+// was is first stored as a copy in "backups" beside the register, where the daily backup
+// keeps its copies, or beside the register when there is no such folder (no copy is removed
+// there). The register changes in one step, only after everything else succeeded.
 RestoreOutcome restoreRegister(const QString &backupPath, const QString &registerPath,
                                const QDateTime &now);
 

@@ -1,28 +1,29 @@
-// The workbook through libxlsxwriter: written in a private temporary folder, then put in
-// place as a whole.
+// The workbook through libxlsxwriter in its constant_memory mode (rows written in order,
+// strings inline): written in a private temporary folder, then put in place as a whole.
 #include "tools/XlsxExport.h"
 
-#include "tools/PendingFile.h"
+#include "platform/Cp1251.h"
+#include "register/TicketRecord.h"
+#include "tools/OutputFile.h"
+#include "tools/RegisterChunks.h"
 #include "tools/ToolText.h"
+#include "tools/WorkbookFigures.h"
+#include "tools/WorkbookSheets.h"
+#include "tools/XlsxSheet.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
 #include <array>
-#include <clocale>
+#include <functional>
 #include <locale.h>
 
 namespace tools {
 namespace {
 
 using namespace tickets;
-
-constexpr double kWidestColumn = 60;
-// Cyrillic letters are a little wider than the digits a column width is counted in.
-constexpr double kCharacterWidth = 1.15;
 
 bool isDateColumn(int column)
 {
@@ -32,36 +33,6 @@ bool isDateColumn(int column)
 bool isNumberColumn(int column)
 {
     return column == colEstimatedPrice || column == colCost || column == colCharged;
-}
-
-// XML 1.0 has no place for the control characters other than tab and line breaks; a field
-// of a register not written by the program may hold them. They become the spreadsheet's own
-// escape, _xHHHH_, which it shows as the character.
-QByteArray cellText(const QString &text)
-{
-    bool plain = true;
-    for (QChar ch : text) {
-        if ((ch.unicode() < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r') || ch == u'_') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return text.toUtf8();
-    QString escaped;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch.unicode() < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r') {
-            escaped += QStringLiteral("_x%1_").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
-        } else if (ch == u'_' && QStringView(text).mid(i).size() >= 7 && text[i + 1] == u'x'
-                   && text[i + 6] == u'_') {
-            // A text that already reads as an escape keeps its underscore by escaping it.
-            escaped += QStringLiteral("_x005F_");
-        } else {
-            escaped += ch;
-        }
-    }
-    return escaped.toUtf8();
 }
 
 // libxlsxwriter writes its numbers (column widths, cell values) with printf, which takes the
@@ -97,7 +68,7 @@ public:
     explicit Workbook(const QByteArray &path, const QByteArray &temporaryFolder)
     {
         lxw_workbook_options options {};
-        options.constant_memory = LXW_FALSE;
+        options.constant_memory = LXW_TRUE;
         options.tmpdir = const_cast<char *>(temporaryFolder.constData());
         m_book = workbook_new_opt(path.constData(), &options);
     }
@@ -106,6 +77,8 @@ public:
         if (m_book)
             workbook_close(m_book);
     }
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
     lxw_workbook *get() const { return m_book; }
     lxw_error close()
     {
@@ -118,80 +91,137 @@ private:
     lxw_workbook *m_book = nullptr;
 };
 
-void writeTickets(lxw_workbook *book, lxw_worksheet *sheet, const RegisterContents &contents)
+struct ReceiptLines
 {
-    lxw_format *header = workbook_add_format(book);
-    format_set_bold(header);
-    format_set_num_format(header, "@");
-    lxw_format *text = workbook_add_format(book);
-    format_set_num_format(text, "@");
-    lxw_format *date = workbook_add_format(book);
-    format_set_num_format(date, "DD.MM.YYYY");
-    lxw_format *number = workbook_add_format(book);
-    format_set_num_format(number, "0");
+    QString firm;
+    QString master;
+    QString contacts;
+};
 
-    std::array<qsizetype, kColumnCount> widest {};
+void writeTicket(XlsxSheet &sheet, lxw_row_t row, const RowCells &cells)
+{
     for (int c = 0; c < kColumnCount; ++c) {
-        const QString caption = QString::fromUtf16(kHeaderTexts[c]);
-        widest[c] = caption.size();
-        worksheet_write_string(sheet, 0, lxw_col_t(c), caption.toUtf8().constData(), header);
-    }
-
-    lxw_row_t row = 1;
-    for (const RowCells &cells : contents.tickets) {
-        for (int c = 0; c < kColumnCount; ++c) {
-            const QString &cell = cells[c];
-            if (cell.isEmpty())
+        const QString &cell = cells[c];
+        if (cell.isEmpty())
+            continue;
+        if (isDateColumn(c)) {
+            if (const auto day = spreadsheetDate(cell)) {
+                sheet.writeDate(row, c, *day, sheet.formats().date);
                 continue;
-            widest[c] = std::max(widest[c], cell.size());
-            if (isDateColumn(c)) {
-                if (const auto day = spreadsheetDate(cell)) {
-                    lxw_datetime when {day->year(), day->month(), day->day(), 0, 0, 0};
-                    worksheet_write_datetime(sheet, row, lxw_col_t(c), &when, date);
-                    continue;
-                }
-            } else if (isNumberColumn(c)) {
-                if (const auto value = spreadsheetWholeNumber(cell)) {
-                    worksheet_write_number(sheet, row, lxw_col_t(c), *value, number);
-                    continue;
-                }
             }
-            worksheet_write_string(sheet, row, lxw_col_t(c), cellText(cell).constData(), text);
+        } else if (isNumberColumn(c)) {
+            if (const auto value = spreadsheetWholeNumber(cell)) {
+                // The cell shows the very text, so it is as wide as the text.
+                sheet.fitWidth(c, cell.size());
+                worksheet_write_number(sheet.worksheet(), row, lxw_col_t(c), *value,
+                                       sheet.formats().whole);
+                continue;
+            }
         }
-        ++row;
+        sheet.writeText(row, c, cell);
     }
-
-    for (int c = 0; c < kColumnCount; ++c) {
-        const double width = std::min(kWidestColumn, double(widest[c]) * kCharacterWidth + 2);
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
 }
 
-void writeReceiptLines(lxw_workbook *book, lxw_worksheet *sheet, const RegisterContents &contents)
+void writeReceiptLines(lxw_worksheet *sheet, const CellFormats &formats, const ReceiptLines &lines)
 {
-    lxw_format *caption = workbook_add_format(book);
-    format_set_bold(caption);
-    lxw_format *text = workbook_add_format(book);
-    format_set_num_format(text, "@");
-    // The captions of the receipt settings window.
-    const std::array<std::pair<QString, const QString *>, 3> lines = {{
-        {QStringLiteral("Название и адрес Вашей фирмы"), &contents.receiptFirm},
-        {QStringLiteral("Ф.И.О. мастера"), &contents.receiptMaster},
-        {QStringLiteral("Контактная информация мастера"), &contents.receiptContacts},
-    }};
-    qsizetype widest = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        worksheet_write_string(sheet, lxw_row_t(i), 0, lines[i].first.toUtf8().constData(),
-                               caption);
-        if (!lines[i].second->isEmpty())
-            worksheet_write_string(sheet, lxw_row_t(i), 1, cellText(*lines[i].second).constData(),
-                                   text);
-        widest = std::max(widest, lines[i].second->size());
+    XlsxSheet receipt(sheet, formats);
+    // The captions of the receipt settings window, bold, beside the lines.
+    receipt.writeCaptions(0, {QStringLiteral("Название и адрес Вашей фирмы")});
+    receipt.writeText(0, 1, lines.firm);
+    receipt.writeCaptions(1, {QStringLiteral("Ф.И.О. мастера")});
+    receipt.writeText(1, 1, lines.master);
+    receipt.writeCaptions(2, {QStringLiteral("Контактная информация мастера")});
+    receipt.writeText(2, 1, lines.contacts);
+    receipt.finish();
+}
+
+// Gives each ticket of the register to take, in file order, and the receipt lines of the last
+// one to *lines; false with a message in *error when the register cannot be read through.
+using TicketSource = std::function<bool(const std::function<void(const RowCells &)> &take,
+                                        ReceiptLines *lines, QString *error)>;
+
+bool writeWorkbook(const TicketSource &source, const QString &path, const QDate &today,
+                   QString *error)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        *error = QStringLiteral("Не удалось создать временную папку для книги");
+        return false;
     }
-    worksheet_set_column(sheet, 0, 0, 32, nullptr);
-    worksheet_set_column(sheet, 1, 1, std::min(kWidestColumn, double(widest) * kCharacterWidth + 2),
-                         nullptr);
+    const QString bookPath = scratch.filePath(QStringLiteral("book.xlsx"));
+    {
+        const CNumbers numbers;
+        if (!numbers.active()) {
+            *error = QStringLiteral("Не удалось переключить вид чисел для книги");
+            return false;
+        }
+        Workbook book(QFile::encodeName(bookPath), QFile::encodeName(scratch.path()));
+        std::array<lxw_worksheet *, 6> sheets {};
+        const QString names[] = {ticketsSheetName(), receiptSheetName(), monthsSheetName(),
+                                 waitingSheetName(), clientsSheetName(), phonesSheetName()};
+        for (std::size_t i = 0; i < sheets.size() && book.get(); ++i) {
+            sheets[i] = workbook_add_worksheet(book.get(), names[i].toUtf8().constData());
+            if (!sheets[i])
+                break;
+        }
+        if (!sheets.back()) {
+            *error = QStringLiteral("Не удалось начать книгу");
+            return false;
+        }
+        const CellFormats formats(book.get());
+
+        // One pass over the register: each ticket goes to its row of the first sheet at once
+        // and into the figures of the others, which are written once all are known.
+        XlsxSheet tickets(sheets[0], formats);
+        QStringList captions;
+        for (const char16_t *caption : kHeaderTexts)
+            captions << QString::fromUtf16(caption);
+        tickets.writeHeader(captions);
+        WorkbookFigures figures;
+        lxw_row_t row = 1;
+        ReceiptLines lines;
+        const bool read = source(
+            [&](const RowCells &cells) {
+                writeTicket(tickets, row++, cells);
+                figures.addTicket(cells);
+            },
+            &lines, error);
+        if (!read)
+            return false;
+        tickets.finish();
+        writeReceiptLines(sheets[1], formats, lines);
+        XlsxSheet months(sheets[2], formats);
+        writeMonthsSheet(book.get(), months, figures);
+        XlsxSheet waiting(sheets[3], formats);
+        writeWaitingSheet(waiting, figures, today);
+        XlsxSheet clients(sheets[4], formats);
+        writeVisitsSheet(clients, QString::fromUtf16(kHeaderTexts[colClientPhone]),
+                         figures.clients());
+        XlsxSheet phones(sheets[5], formats);
+        writeVisitsSheet(phones, QString::fromUtf16(kHeaderTexts[colImei]), figures.phones());
+
+        const lxw_error closed = book.close();
+        if (closed != LXW_NO_ERROR) {
+            *error = QStringLiteral("Не удалось записать книгу: %1")
+                         .arg(QString::fromUtf8(lxw_strerror(closed)));
+            return false;
+        }
+    }
+    // A workbook is far smaller than the register's text; the bound only keeps a read finite.
+    const FileBytes book = readWholeFile(bookPath, qint64(1) << 31);
+    if (!book.read()) {
+        *error = book.message;
+        return false;
+    }
+    return writeOutput(path, book.bytes, error);
+}
+
+RowCells ticketCells(QByteArrayView record)
+{
+    RowCells cells;
+    for (int c = 0; c < kColumnCount; ++c)
+        cells[c] = platform::fromCp1251(fieldBytes(record, c));
+    return cells;
 }
 
 } // namespace
@@ -206,11 +236,15 @@ QString receiptSheetName()
     return QStringLiteral("Настройка квитанции");
 }
 
+bool spreadsheetHoldsDate(const QDate &date)
+{
+    return date.isValid() && date.year() > 1900;
+}
+
 std::optional<QDate> spreadsheetDate(QStringView text)
 {
     const std::optional<QDate> date = dateOfText(text);
-    // Spreadsheet dates begin in 1900, whose first months they count wrongly.
-    if (!date || date->year() <= 1900)
+    if (!date || !spreadsheetHoldsDate(*date))
         return std::nullopt;
     return date;
 }
@@ -229,51 +263,35 @@ std::optional<double> spreadsheetWholeNumber(QStringView text)
     return text.toDouble();
 }
 
-bool writeXlsx(const RegisterContents &contents, const QString &path, QString *error)
+bool exportXlsx(const QString &registerPath, const QString &path, const QDate &today,
+                QString *error)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        *error = QStringLiteral("Не удалось создать временную папку для книги");
-        return false;
-    }
-    const QString bookPath = scratch.filePath(QStringLiteral("book.xlsx"));
-    {
-        const CNumbers numbers;
-        if (!numbers.active()) {
-            *error = QStringLiteral("Не удалось переключить вид чисел для книги");
+    const TicketSource source = [&](const auto &take, ReceiptLines *lines, QString *failure) {
+        const ChunkedRead read = forEachTicketRecordIn(
+            registerPath, [&](QByteArrayView record) { take(ticketCells(record)); });
+        if (!read.read) {
+            *failure = read.message;
             return false;
         }
-        Workbook book(QFile::encodeName(bookPath), QFile::encodeName(scratch.path()));
-        lxw_worksheet *tickets = book.get()
-            ? workbook_add_worksheet(book.get(), ticketsSheetName().toUtf8().constData())
-            : nullptr;
-        lxw_worksheet *receipt = tickets
-            ? workbook_add_worksheet(book.get(), receiptSheetName().toUtf8().constData())
-            : nullptr;
-        if (!receipt) {
-            *error = QStringLiteral("Не удалось начать книгу");
-            return false;
+        if (!read.lastTicketRecord.isEmpty()) {
+            const TicketRecord last = decodeRecord(read.lastTicketRecord);
+            *lines = {last.receiptFirm, last.receiptMaster, last.receiptContacts};
         }
-        writeTickets(book.get(), tickets, contents);
-        writeReceiptLines(book.get(), receipt, contents);
-        const lxw_error closed = book.close();
-        if (closed != LXW_NO_ERROR) {
-            *error = QStringLiteral("Не удалось записать книгу: %1")
-                         .arg(QString::fromUtf8(lxw_strerror(closed)));
-            return false;
-        }
-    }
-    const FileBytes book = readWholeFile(bookPath);
-    if (!book.read()) {
-        *error = book.message;
-        return false;
-    }
-    PendingFile out(path);
-    if (!out.open() || !out.write(book.bytes) || !out.commitReplace()) {
-        *error = fileMessage(QStringLiteral("Не удалось записать"), path, out.error());
-        return false;
-    }
-    return true;
+        return true;
+    };
+    return writeWorkbook(source, path, today, error);
+}
+
+bool writeXlsx(const RegisterContents &contents, const QString &path, const QDate &today,
+               QString *error)
+{
+    const TicketSource source = [&](const auto &take, ReceiptLines *lines, QString *) {
+        for (const RowCells &cells : contents.tickets)
+            take(cells);
+        *lines = {contents.receiptFirm, contents.receiptMaster, contents.receiptContacts};
+        return true;
+    };
+    return writeWorkbook(source, path, today, error);
 }
 
 } // namespace tools

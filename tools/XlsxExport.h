@@ -1,6 +1,8 @@
-// The tickets as an .xlsx workbook: texts as text cells (phones and IMEIs keep every digit),
-// the intake and hand-back dates as date cells, whole-number prices, costs and charges as
-// number cells, and a second sheet with the receipt header lines.
+// The register as an .xlsx workbook. The tickets come first, as they are: texts as text cells
+// (phones and IMEIs keep every digit), the intake and hand-back dates as date cells,
+// whole-number prices, costs and charges as number cells; then the receipt header lines; then
+// what the shop's owner asks of them: the months with the period report's figures, the phones
+// still in the shop, and the clients and phones that come back.
 #pragma once
 
 #include "tools/RegisterInput.h"
@@ -12,18 +14,28 @@
 
 namespace tools {
 
-// The sheet names, as the workbook shows them.
+// The sheet names of the tickets and the receipt lines, as the workbook shows them.
 QString ticketsSheetName();
 QString receiptSheetName();
 
+// Whether a date cell of the spreadsheet shows date: the years from 1901 on, since the
+// spreadsheets count the first months of 1900 differently.
+bool spreadsheetHoldsDate(const QDate &date);
 // A date cell's date when text is a DD.MM.YYYY date a spreadsheet can hold.
 std::optional<QDate> spreadsheetDate(QStringView text);
 // A number cell's value when text is a whole number that the cell shows as the same text:
 // an optional "-", then digits without a leading zero, at most 15 of them.
 std::optional<double> spreadsheetWholeNumber(QStringView text);
 
-// Writes the workbook to path (replaced only once the workbook is complete and synced).
-// Returns false with a message for the user in *error.
-bool writeXlsx(const RegisterContents &contents, const QString &path, QString *error);
+// Writes the workbook of the register file registerPath to path (replaced only once the
+// workbook is complete and synced), reading the register once, a chunk at a time; today is
+// the day the phones in the shop have waited up to. Returns false with a message for the user
+// in *error.
+bool exportXlsx(const QString &registerPath, const QString &path, const QDate &today,
+                QString *error);
+
+// The same from a register already decoded.
+bool writeXlsx(const RegisterContents &contents, const QString &path, const QDate &today,
+               QString *error);
 
 } // namespace tools

@@ -1,6 +1,7 @@
 // tolvik-register: the register's tickets out to a spreadsheet, its check, its backup copies
 // and their restore, from the command line and without a display.
 #include "tools/CommandLine.h"
+#include "tools/FileName.h"
 
 #include <QCoreApplication>
 
@@ -12,5 +13,9 @@ int main(int argc, char **argv)
     // status, not with a signal.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
-    return tools::runCommand(QCoreApplication::arguments().mid(1), tools::Console::standard());
+    // The arguments as they came: a file name need not be valid UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << tools::textOfFileName(argv[i]);
+    return tools::runCommand(arguments, tools::Console::standard());
 }

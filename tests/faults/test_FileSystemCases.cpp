@@ -246,28 +246,58 @@ bool prepare(const QString &how, uid_t user, Layout &layout)
                           list.size(), 0)
             == 0;
     }
+    // Links belong to the folder's user, as the links a shop makes do, unless a case says
+    // otherwise: a link is followed only when it is the running user's, root's or belongs to the
+    // owner of what it points at.
+    const auto link = [&](const char *target, const QByteArray &path, uid_t owner) {
+        return ::symlink(target, path.constData()) == 0
+            && ::lchown(path.constData(), owner, owner == user ? group : owner) == 0;
+    };
     layout.registerPath = real;
     if (how == u"link to a file elsewhere")
-        return own(real, 0644) && ::symlink("../elsewhere/real.dat", base.constData()) == 0;
+        return own(real, 0644) && link("../elsewhere/real.dat", base, user);
     if (how == u"link by its full path")
-        return own(real, 0644) && ::symlink(real.constData(), base.constData()) == 0;
+        return own(real, 0644) && link(real.constData(), base, user);
     if (how == u"chain of links") {
-        return own(real, 0644)
-            && ::symlink("real.dat", (layout.elsewhere + "/first.lnk").constData()) == 0
-            && ::symlink("../elsewhere/first.lnk", base.constData()) == 0;
+        return own(real, 0644) && link("real.dat", layout.elsewhere + "/first.lnk", user)
+            && link("../elsewhere/first.lnk", base, user);
     }
     if (how == u"dangling link")
-        return ::symlink("../elsewhere/real.dat", base.constData()) == 0;
+        return link("../elsewhere/real.dat", base, user);
+    if (how == u"another user's link to their own file") {
+        return putFile(real, before, 0666, kOtherUser, kOtherUser)
+            && link("../elsewhere/real.dat", base, kOtherUser);
+    }
+    // Root's links (as /dev/stdout is) lead no one where root could not write anyway.
+    if (how == u"root's link to the user's file")
+        return own(real, 0644) && link("../elsewhere/real.dat", base, kRoot);
+    if (how == u"another user's link")
+        return own(real, 0644) && link("../elsewhere/real.dat", base, kOtherUser);
+    if (how == u"another user's dangling link")
+        return link("../elsewhere/real.dat", base, kOtherUser);
+    if (how == u"another user's link in a chain") {
+        return own(real, 0644) && link("real.dat", layout.elsewhere + "/first.lnk", kOtherUser)
+            && link("../elsewhere/first.lnk", base, user);
+    }
+    if (how == u"another user's link to a folder on the way") {
+        return own(real, 0644) && link("../elsewhere", layout.path("via"), kOtherUser)
+            && link("via/real.dat", base, user);
+    }
+    // The folder's user links base.dat to a file of root's, which root's save must not write.
+    if (how == u"link to root's file") {
+        return putFile(real, before, 0644, kRoot, kRoot)
+            && link("../elsewhere/real.dat", base, user == kRoot ? kNobody : user);
+    }
     layout.registerPath = base;
     if (how == u"link to a folder")
-        return ::symlink("../elsewhere", base.constData()) == 0;
+        return link("../elsewhere", base, user);
     if (how == u"folder in its place")
         return ::mkdir(base.constData(), 0755) == 0;
     if (how == u"FIFO")
         return ::mkfifo(base.constData(), 0666) == 0;
     if (how == u"link to a FIFO") {
         return ::mkfifo((layout.elsewhere + "/pipe").constData(), 0666) == 0
-            && ::symlink("../elsewhere/pipe", base.constData()) == 0;
+            && link("../elsewhere/pipe", base, user);
     }
     if (how == u"socket") {
         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -282,7 +312,7 @@ bool prepare(const QString &how, uid_t user, Layout &layout)
         return bound;
     }
     if (how == u"loop of links")
-        return ::symlink("base.dat", base.constData()) == 0;
+        return link("base.dat", base, user);
     return false;
 }
 
@@ -390,6 +420,13 @@ private slots:
         both("link by its full path", Written, Written);
         both("chain of links", Written, Written);
         both("dangling link", Created, Created);
+        both("another user's link to their own file", Written, Written);
+        both("root's link to the user's file", Written, Written);
+        both("another user's link", Refused, Refused);
+        both("another user's dangling link", Refused, Refused);
+        both("another user's link in a chain", Refused, Refused);
+        both("another user's link to a folder on the way", Refused, Refused);
+        both("link to root's file", Refused, Refused);
         both("folder named in code page 1251", Written, Written);
         both("link to a folder", Refused, Refused);
         both("folder in its place", Refused, Refused);

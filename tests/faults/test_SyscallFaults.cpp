@@ -6,6 +6,7 @@
 #include "register/TicketRecord.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTest>
@@ -241,6 +242,22 @@ private slots:
                  qPrintable(run.diagnostics));
         QCOMPARE(run.messages, (QStringList {kOpenFailed, kSaveFailed, kSaveFailed}));
         QVERIFY(scene.registerBytes() == before);
+        QCOMPARE(scene.leftovers(), QStringList());
+    }
+
+    // A register with a second name (so saved in place) that grows past any register while
+    // the program runs is not read into memory to be put back: the saves are refused and the
+    // file is left as it is.
+    void registerGrownPastAnyRegister()
+    {
+        Scene scene;
+        QVERIFY(scene.writeRegister(registerBytes(3)));
+        QVERIFY(scene.linkRegisterElsewhere());
+        const DriverRun run = scene.run({QStringLiteral("load-change-save"), QStringLiteral("2"),
+                                         QStringLiteral("truncate -s 100G base.dat")});
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics));
+        QCOMPARE(run.messages, (QStringList {kSaveFailed, kSaveFailed}));
+        QCOMPARE(QFileInfo(scene.registerPath()).size(), qint64(100) << 30);
         QCOMPARE(scene.leftovers(), QStringList());
     }
 };

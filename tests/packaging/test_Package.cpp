@@ -207,6 +207,7 @@ void PackageTest::filesInTheirPlaces()
         {kBackupTimer, false},
         {QStringLiteral("usr/share/doc/tolvik/copyright"), false},
         {QStringLiteral("usr/share/doc/tolvik/changelog.gz"), false},
+        {QStringLiteral("usr/share/lintian/overrides/tolvik"), false},
     };
     for (const int size : kIconSizes)
         expected.insert(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/tolvik.png").arg(size),
@@ -262,9 +263,14 @@ void PackageTest::dependsOnTheRuntimeOnly()
     for (const QString &entry : fields.out.split(u',', Qt::SkipEmptyParts))
         depends.append(entry.trimmed().section(u' ', 0, 0));
     // Found from the binaries, and what Qt loads at run time.
-    for (const char *needed :
-         {"libqt6widgets6", "libqt6printsupport6", "qt6-qpa-plugins", "fonts-liberation2"})
+    for (const char *needed : {"libqt6widgets6", "libqt6printsupport6", "qt6-qpa-plugins",
+                               "qt6-translations-l10n", "fonts-liberation2"})
         QVERIFY2(depends.contains(QLatin1String(needed)), qPrintable(fields.out));
+    // The launcher's failures reach a menu start as notifications where notify-send is there.
+    const Run recommends = run(QStringLiteral("dpkg-deb"),
+                               {QStringLiteral("--field"), kPackage, QStringLiteral("Recommends")});
+    QVERIFY2(recommends.finished && recommends.exitCode == 0, qPrintable(described(recommends)));
+    QCOMPARE(recommends.out.trimmed(), QStringLiteral("libnotify-bin"));
     // Nothing that building or testing needs.
     static const QRegularExpression buildOrTest(
         QStringLiteral("^(cmake|ninja-build|build-essential|g\\+\\+.*|clang.*|.*-dev|qt6-base-dev.*"
@@ -327,6 +333,8 @@ void PackageTest::menuEntryIsValid()
     QVERIFY(!entry.value(QStringLiteral("Comment[ru]")).isEmpty());
     QVERIFY(entry.value(QStringLiteral("Categories")).split(u';').contains(u"Office"));
     QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("tolvik"));
+    // The class of the program's windows, which ties them to the entry in a taskbar.
+    QCOMPARE(entry.value(QStringLiteral("StartupWMClass")), QStringLiteral("Tolvik"));
     // The command is the package's own launcher, by its full path, with no arguments.
     const QString exec = entry.value(QStringLiteral("Exec"));
     QVERIFY2(exec.startsWith(u"/usr/") && !exec.contains(u' '), qPrintable(exec));
@@ -407,6 +415,15 @@ void PackageTest::lintianAccepts()
         = run(QStringLiteral("lintian"),
               {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), kPackage});
     QVERIFY2(lintian.finished && lintian.exitCode == 0, qPrintable(described(lintian)));
+
+    // Every tag, the informational and pedantic ones included: the fortify false positive is
+    // overridden, and the override matches what lintian reports.
+    const Run everything = run(QStringLiteral("lintian"),
+                               {QStringLiteral("-I"), QStringLiteral("--pedantic"), kPackage});
+    QVERIFY2(everything.finished, qPrintable(described(everything)));
+    for (const char *tag :
+         {"hardening-no-fortify-functions", "unused-override", "mismatched-override"})
+        QVERIFY2(!everything.out.contains(QLatin1String(tag)), qPrintable(described(everything)));
 }
 
 void PackageTest::menuEntryStartsTheProgram_data()

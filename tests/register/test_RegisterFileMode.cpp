@@ -1,13 +1,12 @@
 // The mode bits of base.dat after a save: a new register as any new file, an existing one
 // as it was.
+#include "AsOrdinaryUser.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "register/RegisterFile.h"
 #include "register/TicketRecord.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -84,6 +83,10 @@ void RegisterFileModeTest::modeAfterSave_data()
     QTest::newRow("over 0600") << 022 << 0600 << 0600;
     QTest::newRow("over 0664, wider than the umask") << 022 << 0664 << 0664;
     QTest::newRow("over 0604, others but not the group") << 022 << 0604 << 0604;
+    // Writing a file clears its set-id bits: the new file must get them back after its bytes.
+    QTest::newRow("over 02664, set-group-ID") << 022 << 02664 << 02664;
+    QTest::newRow("over 04644, set-user-ID") << 022 << 04644 << 04644;
+    QTest::newRow("over 01644, sticky") << 022 << 01644 << 01644;
     // Only root may write a file that nobody may write; for anyone else the save is refused.
     QTest::newRow("over 0444, as root") << 022 << 0444 << 0444;
 }
@@ -97,37 +100,28 @@ void RegisterFileModeTest::modeAfterSave()
         QSKIP("an ordinary user may not write a read-only register");
     testsupport::WorkingFolder folder;
     const Umask mask(umask);
+    struct stat old = {};
     if (before != kNoFile) {
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), QByteArray()));
         QCOMPARE(::chmod("base.dat", mode_t(before)), 0);
+        QCOMPARE(octal(modeOf("base.dat")), octal(before));
+        QCOMPARE(::stat("base.dat", &old), 0);
     }
     QVERIFY(saveOneTicket());
     QCOMPARE(QFileInfo(QStringLiteral("base.dat")).size(), qint64(kRecordSize));
     QCOMPARE(octal(modeOf("base.dat")), octal(after));
+    // The file has one name and its folder is writable: the save renamed a new file over it,
+    // so the mode was given to a new file and not merely left on the old one.
+    struct stat now = {};
+    QCOMPARE(::stat("base.dat", &now), 0);
+    if (before != kNoFile)
+        QVERIFY(now.st_ino != old.st_ino);
 }
 
 // Root passes every permission check, so the modes are checked once more as nobody.
 void RegisterFileModeTest::modeAfterSaveAsAnOrdinaryUser()
 {
-    if (::geteuid() != 0)
-        QSKIP("run by an ordinary user already: modeAfterSave was run as one");
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        QSKIP("setpriv is not installed");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-    child.setProcessEnvironment(environment);
-    child.setWorkingDirectory(QStringLiteral("/tmp"));
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(setpriv,
-                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                 QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("modeAfterSave")});
-    QVERIFY(child.waitForFinished(30000));
-    const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
+    VERIFY_AS_NOBODY(QStringLiteral("modeAfterSave"));
 }
 
 TOLVIK_TEST_CLASS(RegisterFileModeTest)

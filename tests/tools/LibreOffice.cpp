@@ -109,8 +109,29 @@ QList<Sheet> readFlatOds(const QString &path, QString *error)
     QHash<QString, bool> boldStyles;
     QString style;
     QList<Sheet> sheets;
+    // A chart is a document of its own inside a frame, with tables of its own.
+    const auto skipFrame = [&] {
+        if (!xml.isStartElement() || xml.name() != u"frame")
+            return false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement())
+                break; // the frame's own end
+            if (!xml.isStartElement())
+                continue;
+            const QString ranges = xml.attributes()
+                                       .value(QLatin1String("draw:notify-on-update-of-ranges"))
+                                       .toString();
+            if (xml.name() == u"object" && !ranges.isEmpty() && !sheets.isEmpty())
+                sheets.last().chartRanges << ranges;
+            xml.skipCurrentElement();
+        }
+        return true;
+    };
     while (!xml.atEnd()) {
         xml.readNext();
+        if (skipFrame())
+            continue;
         if (xml.isStartElement() && xml.name() == u"style"
             && xml.namespaceUri().contains(u"style")) {
             style = xml.attributes().value(QLatin1String("style:name")).toString();
@@ -145,6 +166,8 @@ QList<Sheet> readFlatOds(const QString &path, QString *error)
                 QStringList paragraphs;
                 while (!xml.atEnd()) {
                     xml.readNext();
+                    if (skipFrame())
+                        continue;
                     if (xml.isEndElement()
                         && (xml.name() == u"table-cell" || xml.name() == u"covered-table-cell"))
                         break;

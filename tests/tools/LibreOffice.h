@@ -30,6 +30,9 @@ struct Sheet
 {
     QString name;
     QList<QList<Cell>> rows; // trailing empty cells and rows dropped
+    // The cell ranges that each chart on the sheet shows, as LibreOffice names them
+    // ("'Sheet'.A2:'Sheet'.A13 'Sheet'.F2:'Sheet'.F13"); the chart's own contents are skipped.
+    QStringList chartRanges;
 };
 
 QList<Sheet> readFlatOds(const QString &path, QString *error);

@@ -26,6 +26,11 @@ ToolRun runTool(const QStringList &arguments, const QString &folder)
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     process.start(QStringLiteral(TOLVIK_REGISTER), arguments);
+    return finishRun(process);
+}
+
+ToolRun finishRun(QProcess &process)
+{
     ToolRun run;
     if (!process.waitForFinished(120000)) {
         process.kill();

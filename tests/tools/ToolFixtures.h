@@ -4,6 +4,7 @@
 #include "../register/RecordBytes.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,8 @@ struct ToolRun
 
 // Runs tolvik-register with arguments in folder (the working folder when empty).
 ToolRun runTool(const QStringList &arguments, const QString &folder = QString());
+// Waits for a started process (killed after two minutes) and takes what it said.
+ToolRun finishRun(QProcess &process);
 
 // The names in a folder, hidden ones included, sorted.
 QStringList namesIn(const QString &folder);

@@ -225,7 +225,9 @@ private slots:
         testsupport::WorkingFolder folder;
         QVERIFY(QDir().mkdir(QStringLiteral("copies")));
         const QString copiesPath = QDir(QStringLiteral("copies")).canonicalPath();
-        QByteArray bytes(qsizetype(64) << 20, Qt::Uninitialized);
+        // Large, so that the copy takes long enough to be caught, but no larger than a
+        // register can be.
+        QByteArray bytes(qsizetype(48) << 20, Qt::Uninitialized);
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char(i * 7);
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "ToolFixtures.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace toolfixtures;
@@ -35,6 +36,26 @@ private slots:
               "tolvik-register restore КОПИЯ [ФАЙЛ]", "tolvik-register --help", "\n  0  ",
               "\n  1  ", "\n  2  "})
             QVERIFY2(help.contains(QString::fromUtf8(usage)), usage);
+    }
+
+    // The help and both manual pages name each sheet of the workbook and say what it holds.
+    void workbookSheetsDescribed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("--help") << QString::fromUtf8(runTool({QStringLiteral("--help")}).out);
+        for (const char *page : {"man1", "ru/man1"}) {
+            QFile file(QStringLiteral(TOLVIK_MAN_FOLDER "/%1/tolvik-register.1").arg(page));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QTest::newRow(page) << QString::fromUtf8(file.readAll());
+        }
+    }
+
+    void workbookSheetsDescribed()
+    {
+        QFETCH(QString, text);
+        for (const char *sheet : {"Квитанции", "Настройка квитанции", "По месяцам", "В мастерской",
+                                  "Клиенты", "Телефоны", "без даты", "№ 12: «abc»", "IMEI"})
+            QVERIFY2(text.contains(QString::fromUtf8(sheet)), sheet);
     }
 
     void noCommandIsAnError()

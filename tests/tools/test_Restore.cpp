@@ -48,36 +48,107 @@ class RestoreTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The register as it was goes where the daily backup keeps its copies ("backups" beside
+    // the register) or beside the register, never into the restored copy's own folder, which
+    // may be a read-only stick.
+    void restoresAndKeepsTheOldRegister_data()
+    {
+        QTest::addColumn<bool>("timersFolder");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("among the daily copies") << true << QStringLiteral("shop/backups");
+        QTest::newRow("beside the register") << false << QStringLiteral("shop");
+    }
     void restoresAndKeepsTheOldRegister()
     {
+        QFETCH(bool, timersFolder);
+        QFETCH(QString, kept);
         testsupport::WorkingFolder folder;
         makeShop();
+        if (timersFolder)
+            QVERIFY(QDir().mkdir(QStringLiteral("shop/backups")));
         QVERIFY(::chmod("shop/base.dat", 0640) == 0);
+        QVERIFY(::chmod("copies", 0555) == 0);
 
         const ToolRun run
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
+        ::chmod("copies", 0755);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.isEmpty(), run.err.constData());
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kBackup);
         QCOMPARE(modeOf(QStringLiteral("shop/base.dat")), mode_t(0640));
-        QCOMPARE(namesIn(QStringLiteral("shop")), QStringList {QStringLiteral("base.dat")});
+        QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
 
-        // The register as it was is the newest copy now; the restored copy is still there.
-        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
-        QCOMPARE(copies.size(), 2);
-        QCOMPARE(namesIn(QStringLiteral("copies")).size(), 2);
-        QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies.first()), kCurrent);
-        QCOMPARE(testsupport::readFile(kCopy), kBackup);
+        // The register as it was is a copy there now, with the register's mode.
+        const QStringList copies = BackupFolder(kept).copies();
+        QCOMPARE(copies.size(), 1);
+        const QString keptCopy = kept + u'/' + copies.first();
+        QCOMPARE(testsupport::readFile(keptCopy), kCurrent);
+        QCOMPARE(modeOf(keptCopy), mode_t(0640));
+        QStringList inShop {QStringLiteral("base.dat")};
+        inShop << (timersFolder ? QStringLiteral("backups") : copies.first());
+        inShop.sort();
+        QCOMPARE(namesIn(QStringLiteral("shop")), inShop);
         QCOMPARE(QString::fromUtf8(run.out),
-                 QStringLiteral("Текущая база сохранена в копии «copies/%1»\n"
+                 QStringLiteral("Текущая база сохранена в копии «%1»\n"
                                 "База «shop/base.dat» восстановлена из копии «%2»\n")
-                     .arg(copies.first(), kCopy));
+                     .arg(keptCopy, kCopy));
 
         // Restoring the same copy again changes nothing.
         const ToolRun again
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
         QCOMPARE(again.exitCode, 0);
-        QCOMPARE(BackupFolder(QStringLiteral("copies")).copies(), copies);
+        QCOMPARE(BackupFolder(kept).copies(), copies);
+    }
+
+    // A copy of the same second already there (a backup just before, another restore) does
+    // not stop the restore: the copy takes the next free second.
+    void keptCopyNamedUniquely()
+    {
+        testsupport::WorkingFolder folder;
+        makeShop();
+        const QDateTime now(QDate(2026, 12, 24), QTime(9, 0, 0));
+        const QString taken = QStringLiteral("shop/") + BackupFolder::copyName(now);
+        QVERIFY(testsupport::writeFile(taken, kBackup));
+        const tools::RestoreOutcome outcome
+            = tools::restoreRegister(kCopy, QStringLiteral("shop/base.dat"), now);
+        QCOMPARE(outcome.status, tools::RestoreOutcome::Status::Restored);
+        QCOMPARE(testsupport::readFile(taken), kBackup);
+        const QString next = QStringLiteral("shop/") + BackupFolder::copyName(now.addSecs(1));
+        QCOMPARE(testsupport::readFile(next), kCurrent);
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kBackup);
+    }
+
+    // With the register left out, only a base.dat already in the working folder is
+    // replaced: in any other folder the command says where it looked and makes nothing.
+    void registerLeftOut_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("beside base.dat") << QStringLiteral("shop") << 0;
+        QTest::newRow("inside the copies' folder") << QStringLiteral("copies") << 2;
+        QTest::newRow("base.dat is a folder") << QStringLiteral("odd") << 2;
+    }
+    void registerLeftOut()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, exitCode);
+        testsupport::WorkingFolder folder;
+        makeShop();
+        QVERIFY(QDir().mkpath(QStringLiteral("odd/base.dat")));
+        const QStringList before = namesIn(where);
+        const ToolRun run
+            = runTool({QStringLiteral("restore"), folder.file(kCopy)}, folder.file(where));
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kBackup);
+            return;
+        }
+        QCOMPARE(run.errText(),
+                 QStringLiteral("tolvik-register: В текущей папке «%1» нет базы base.dat; "
+                                "укажите базу: tolvik-register restore КОПИЯ ФАЙЛ\n")
+                     .arg(QDir(folder.file(where)).canonicalPath()));
+        QCOMPARE(namesIn(where), before);
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kCurrent);
     }
 
     // Root may give a file to anyone; the restored register belongs to whom it belonged.

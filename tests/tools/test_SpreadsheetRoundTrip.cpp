@@ -115,9 +115,14 @@ private slots:
         QVERIFY2(!fods.isEmpty(), qPrintable(error));
         const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(sheets.size(), 2);
-        QCOMPARE(sheets[0].name, tools::ticketsSheetName());
-        QCOMPARE(sheets[1].name, tools::receiptSheetName());
+        QStringList names;
+        for (const Sheet &sheet : sheets)
+            names << sheet.name;
+        // Today's two sheets first, then the summaries.
+        QCOMPARE(names,
+                 (QStringList {tools::ticketsSheetName(), tools::receiptSheetName(),
+                               QStringLiteral("По месяцам"), QStringLiteral("В мастерской"),
+                               QStringLiteral("Клиенты"), QStringLiteral("Телефоны")}));
 
         const auto &rows = sheets[0].rows;
         QCOMPARE(rows.size(), tickets.size() + 1);

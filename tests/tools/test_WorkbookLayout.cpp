@@ -18,11 +18,13 @@ struct SheetLayout
 {
     bool frozenHeader = false;
     QMap<int, double> widths; // 0-based column -> width in characters
+    QStringList captions; // the texts of the first row
 };
 
 SheetLayout layoutOf(const QByteArray &sheetXml)
 {
     SheetLayout layout;
+    bool inFirstRow = false;
     QXmlStreamReader xml(sheetXml);
     while (!xml.atEnd()) {
         if (!xml.readNextStartElement())
@@ -32,6 +34,10 @@ SheetLayout layoutOf(const QByteArray &sheetXml)
             layout.frozenHeader = attributes.value(QLatin1String("ySplit")) == u"1"
                 && attributes.value(QLatin1String("state")) == u"frozen"
                 && attributes.value(QLatin1String("xSplit")).isEmpty();
+        } else if (xml.name() == u"row") {
+            inFirstRow = attributes.value(QLatin1String("r")) == u"1";
+        } else if (xml.name() == u"t" && inFirstRow) {
+            layout.captions << xml.readElementText();
         } else if (xml.name() == u"col") {
             const int first = attributes.value(QLatin1String("min")).toInt();
             const int last = attributes.value(QLatin1String("max")).toInt();
@@ -40,6 +46,16 @@ SheetLayout layoutOf(const QByteArray &sheetXml)
         }
     }
     return layout;
+}
+
+QByteArray sheetXml(const QString &unzip, const QString &xlsx, int sheet)
+{
+    QProcess process;
+    process.start(
+        unzip,
+        {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet)});
+    process.waitForFinished();
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
 }
 
 } // namespace
@@ -63,7 +79,8 @@ private slots:
         cells[tickets::colStatus] = QStringLiteral("OK");
         contents.tickets.push_back(cells);
         QString error;
-        QVERIFY2(tools::writeXlsx(contents, folder.file(QStringLiteral("t.xlsx")), &error),
+        QVERIFY2(tools::writeXlsx(contents, folder.file(QStringLiteral("t.xlsx")),
+                                  QDate(2009, 3, 20), &error),
                  qPrintable(error));
 
         QProcess process;
@@ -84,6 +101,19 @@ private slots:
         }
         // A short column is not made as wide as the widest.
         QVERIFY(layout.widths.value(tickets::colStatus) < 10);
+
+        // The summary sheets, third to sixth: their header rows frozen too, and every column
+        // at least as wide as its caption.
+        for (int sheet = 3; sheet <= 6; ++sheet) {
+            const SheetLayout summary
+                = layoutOf(sheetXml(unzip, folder.file(QStringLiteral("t.xlsx")), sheet));
+            QVERIFY2(summary.frozenHeader, qPrintable(QString::number(sheet)));
+            QVERIFY(summary.captions.size() >= 7);
+            for (int c = 0; c < summary.captions.size(); ++c)
+                QVERIFY2(
+                    summary.widths.value(c) >= summary.captions[c].size(),
+                    qPrintable(QStringLiteral("sheet %1, %2").arg(sheet).arg(summary.captions[c])));
+        }
     }
 };
 

@@ -1,0 +1,106 @@
+// Counting and summing the tickets handed back in a period.
+#include "register/PeriodFigures.h"
+
+#include "platform/IntegerText.h"
+
+namespace tickets {
+namespace {
+
+// Where a mode's piece of a date text DD.MM.YYYY starts, counted from 0, and how long it is.
+struct Piece
+{
+    qsizetype from;
+    qsizetype length;
+};
+
+constexpr Piece kMonthAndYear {3, 7};
+constexpr Piece kYear {6, 4};
+
+QStringView pieceOf(QStringView date, Piece piece)
+{
+    if (date.size() <= piece.from)
+        return {};
+    return date.sliced(piece.from, qMin(piece.length, date.size() - piece.from));
+}
+
+} // namespace
+
+ReportPeriod::ReportPeriod(Mode mode, QString key)
+    : m_mode(mode)
+    , m_key(std::move(key))
+{
+}
+
+ReportPeriod ReportPeriod::fromFields(const QString &day, const QString &month, const QString &year)
+{
+    if (month == QStringView(kNoChoice))
+        return {Mode::Year, year};
+    if (day == QStringView(kNoChoice))
+        return {Mode::Month, month + u'.' + year};
+    return {Mode::Day, day + u'.' + month + u'.' + year};
+}
+
+QStringView ReportPeriod::keyOf(Mode mode, QStringView date)
+{
+    switch (mode) {
+    case Mode::Day:
+        return date;
+    case Mode::Month:
+        return pieceOf(date, kMonthAndYear);
+    case Mode::Year:
+        return pieceOf(date, kYear);
+    }
+    return date;
+}
+
+bool readAmount(QStringView cell, double &value)
+{
+    if (cell.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    qint32 whole = 0;
+    if (!platform::tryStrToInt(cell, whole))
+        return false;
+    value = whole;
+    return true;
+}
+
+UnreadableAmounts PeriodFigures::addTicket(QStringView cost, QStringView charged)
+{
+    UnreadableAmounts unreadable;
+    double value = 0;
+    if (readAmount(cost, value))
+        costSum += value;
+    else
+        unreadable.cost = true;
+    if (readAmount(charged, value))
+        chargedSum += value;
+    else
+        unreadable.charged = true;
+    ++count;
+    return unreadable;
+}
+
+PeriodFigures periodFigures(const TicketTable &table, qint32 recordCount,
+                            const ReportPeriod &period)
+{
+    PeriodFigures figures;
+    const qint64 lastRow = qint64(recordCount) + 1;
+    for (qint64 row = 1; row <= lastRow; ++row) {
+        const int r = int(row);
+        if (!period.contains(table.cell(colReturnDate, r)))
+            continue;
+        const QString cost = table.cell(colCost, r);
+        const QString charged = table.cell(colCharged, r);
+        const UnreadableAmounts unreadable = figures.addTicket(cost, charged);
+        // The report stops at the first text that is not a whole number, with its error.
+        if (unreadable.cost)
+            throw platform::ConversionError(cost);
+        if (unreadable.charged)
+            throw platform::ConversionError(charged);
+    }
+    return figures;
+}
+
+} // namespace tickets

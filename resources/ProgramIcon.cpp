@@ -1,0 +1,17 @@
+// The program's icon from its compiled-in sizes.
+#include "resources/ProgramIcon.h"
+
+#include <QDir>
+
+namespace pictures {
+
+QIcon programIcon()
+{
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/icons"));
+    for (const QString &file : sizes.entryList(QDir::Files))
+        icon.addFile(sizes.filePath(file));
+    return icon;
+}
+
+} // namespace pictures

@@ -1,0 +1,12 @@
+// The program's own icon, the one its menu entry shows, for its windows and the taskbar.
+#pragma once
+
+#include <QIcon>
+
+namespace pictures {
+
+// Every size the menu entry's icon is drawn in, compiled in, so that a window manager picks
+// the one it shows without scaling.
+QIcon programIcon();
+
+} // namespace pictures

@@ -1,0 +1,39 @@
+// The workbook's summary sheets after the tickets: the months, the phones still in the shop,
+// the clients and the phones that come back.
+#pragma once
+
+#include "tools/WorkbookFigures.h"
+#include "tools/XlsxSheet.h"
+
+#include <QDate>
+#include <QString>
+
+#include <xlsxwriter.h>
+
+namespace tools {
+
+QString monthsSheetName();
+QString waitingSheetName();
+QString clientsSheetName();
+QString phonesSheetName();
+
+// What the months sheet calls the line of tickets without a date.
+QString undatedLineName();
+
+// A spreadsheet cell holds at most this many characters; libxlsxwriter leaves out a longer
+// text.
+inline constexpr qsizetype kLongestCellText = 32767;
+// The names of the cells that added nothing, one after another: as many as a cell holds, then
+// how many more there are.
+QString unreadableCellsText(const QStringList &names);
+
+// One line a month, the line of undated tickets, the year totals below and a column chart
+// of the earnings per month beside them.
+void writeMonthsSheet(lxw_workbook *book, XlsxSheet &sheet, const WorkbookFigures &figures);
+// The tickets not handed back, with the days each has waited up to today.
+void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const QDate &today);
+// One line per client phone number, or per IMEI, most tickets first.
+void writeVisitsSheet(XlsxSheet &sheet, const QString &keyCaption,
+                      const std::vector<VisitLine> &lines);
+
+} // namespace tools

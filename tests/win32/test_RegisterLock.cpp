@@ -69,7 +69,9 @@ private slots:
         QCOMPARE(lockInOtherProcess(first), QByteArray("held"));
         QProcess second;
         QCOMPARE(lockInOtherProcess(second), QByteArray("elsewhere"));
-        QVERIFY(second.waitForFinished(20000));
+        // Refused, it ends at once (perhaps before this asks).
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(RegisterLock().state(), RegisterLock::State::HeldElsewhere);
         first.kill();
         QVERIFY(first.waitForFinished());

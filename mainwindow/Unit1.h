@@ -59,6 +59,9 @@ public:
     tickets::TicketTable &table() { return m_register.table; }
     tickets::ProgramVariables &vars() { return m_register.vars; }
 
+    // Every save needs the lock from now on; the program takes it before the window exists.
+    void requireRegisterLock(const tickets::RegisterLock &lock) { m_file.requireLock(lock); }
+
     // The register file operations; failures are shown here and never returned.
     void Save() override;
     void Open();

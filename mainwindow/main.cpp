@@ -6,18 +6,25 @@
 #include "register/RegisterLock.h"
 #include "resources/ProgramIcon.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
     app.setWindowIcon(pictures::programIcon());
-    // Held until the program ends: a second copy in this folder would take in tickets under
-    // the same numbers and each save would overwrite the other's.
+    // Held until the program ends: a second copy on this register, by whatever name, would
+    // take in tickets under the same numbers and each save would overwrite the other's.
     const tickets::RegisterLock lock;
     if (lock.state() == tickets::RegisterLock::State::HeldElsewhere) {
         platform::ShowMessage(QString::fromUtf16(tickets::registerInUseMessage()));
         return 1;
     }
+    if (!lock.failure().isEmpty()) {
+        const QString why = QStringLiteral("Tolvik: %1; сохранение базы запрещено\n");
+        std::fputs(why.arg(lock.failure()).toLocal8Bit().constData(), stderr);
+    }
     TForm1 Form1(platform::Clock::system());
+    Form1.requireRegisterLock(lock);
     Form1.show();
     return app.exec();
 }

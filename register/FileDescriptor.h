@@ -38,6 +38,8 @@ public:
 
     int get() const { return m_descriptor; }
     bool isValid() const { return m_descriptor >= 0; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() { return std::exchange(m_descriptor, -1); }
 
     // Closes now and says whether the system reported the file written (a network file
     // system may report a failed write only here).

@@ -5,6 +5,7 @@
 #include "register/FileDescriptor.h"
 #include "register/RecordReader.h"
 #include "register/RegisterEncoder.h"
+#include "register/RegisterLock.h"
 #include "register/RegisterPlace.h"
 #include "register/RegisterWrites.h"
 
@@ -86,6 +87,8 @@ RegisterFile::RegisterFile(QString fileName)
 
 bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
 {
+    if (m_lock && !m_lock->held())
+        return false;
     const RegisterPlace place = RegisterPlace::find(m_folder, m_name);
     if (place.found() == RegisterPlace::Found::Missing) {
         // Nothing there to keep, whatever the last open found: the table is the register.
@@ -115,6 +118,12 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
             break;
         }
     }
+    // A copy being read waits for the write, and the write for the copy; a file system
+    // without such locks is still written.
+    constexpr int kWaitForCopyMilliseconds = 5000;
+    const ContentsLock writing = lockRegisterContents(file.get(), true, kWaitForCopyMilliseconds);
+    if (writing == ContentsLock::Busy || writing == ContentsLock::Failed)
+        return false;
     return writeRegisterInPlace(file.get(), RegisterEncoder(table, vars).all()) && file.close();
 }
 

@@ -14,6 +14,8 @@ namespace tickets {
 // what follows the last whole record is never read. Nothing longer is read into memory.
 inline constexpr qint64 kLargestRegister = qint64(kMaxTickets) * kRecordSize + kRecordSize - 1;
 
+class RegisterLock;
+
 class RegisterFile
 {
 public:
@@ -54,6 +56,10 @@ public:
     // A later complete open, a missing file at a later save, or a successful save ends that.
     OpenResult open(TicketTable &table, ProgramVariables &vars);
 
+    // From now on a save needs this lock held: without it, every save is refused, since a
+    // second program's saves would overwrite this one's. The lock outlives the file.
+    void requireLock(const RegisterLock &lock) { m_lock = &lock; }
+
     bool savesRefused() const { return m_savesRefused; }
     const QString &fileName() const { return m_fileName; }
 
@@ -63,6 +69,7 @@ private:
     QByteArray m_name; // the name within that folder
     bool m_savesRefused = false;
     bool m_openedBefore = false;
+    const RegisterLock *m_lock = nullptr;
 };
 
 // What the user is told when a save or a read of the register fails.

@@ -1,6 +1,8 @@
 // Copies written through PendingFile, compared with the newest before writing.
 #include "tools/BackupFolder.h"
 
+#include "register/FileDescriptor.h"
+#include "register/RegisterLock.h"
 #include "tools/FileName.h"
 #include "tools/PendingFile.h"
 #include "tools/ToolText.h"
@@ -47,7 +49,55 @@ bool holdsBytes(const QString &path, const QByteArray &bytes)
     return same;
 }
 
+FileBytes unsettled(const QString &path)
+{
+    FileBytes result;
+    result.message = QStringLiteral("База %1 всё время записывается, копия не сделана; "
+                                    "повторите позже")
+                         .arg(quoted(path));
+    return result;
+}
+
+// For a file system without locks: a save in place that ran during one read leaves it
+// different from the next.
+FileBytes readUntilTwoAgree(int file, const QString &path)
+{
+    constexpr int kMostReads = 10;
+    FileBytes last = readOpenFile(file, path);
+    for (int reads = 1; last.read() && reads < kMostReads; ++reads) {
+        if (::lseek(file, 0, SEEK_SET) != 0) {
+            last.status = FileBytes::Status::Unreadable;
+            last.message = fileMessage(QStringLiteral("Не удалось прочитать"), path, errno);
+            return last;
+        }
+        FileBytes again = readOpenFile(file, path);
+        if (!again.read() || again.bytes == last.bytes)
+            return again;
+        last = std::move(again);
+    }
+    return last.read() ? unsettled(path) : last;
+}
+
 } // namespace
+
+FileBytes readRegisterToCopy(const QString &path)
+{
+    FileBytes result;
+    const tickets::FileDescriptor file(openToRead(path, result));
+    if (!file.isValid())
+        return result;
+    constexpr int kWaitForSaveMilliseconds = 10000;
+    switch (tickets::lockRegisterContents(file.get(), false, kWaitForSaveMilliseconds)) {
+    case tickets::ContentsLock::Taken:
+        return readOpenFile(file.get(), path); // the lock goes with the descriptor
+    case tickets::ContentsLock::Busy:
+        return unsettled(path);
+    case tickets::ContentsLock::Unsupported:
+    case tickets::ContentsLock::Failed:
+        break;
+    }
+    return readUntilTwoAgree(file.get(), path);
+}
 
 BackupFolder::BackupFolder(QString folder)
     : m_folder(std::move(folder))

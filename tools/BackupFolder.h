@@ -2,6 +2,8 @@
 // name. Only files with such names are ever written or removed there.
 #pragma once
 
+#include "tools/RegisterInput.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -10,6 +12,12 @@
 #include <sys/types.h>
 
 namespace tools {
+
+// Reads the register to copy as one save left it: under a shared lock of its bytes, which a
+// save in place holds while it writes them, waiting a little for such a save to end; where
+// the file system keeps no locks, until two reads in a row agree. A read that could not be
+// had whole is a failure, never a copy.
+FileBytes readRegisterToCopy(const QString &path);
 
 class BackupFolder
 {

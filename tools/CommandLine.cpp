@@ -176,7 +176,7 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
     if (!arguments.to)
         throw UsageError(QStringLiteral("Укажите папку копий: --to ПАПКА"));
     const int keep = keepArgument(arguments);
-    const FileBytes input = readWholeFile(file);
+    const FileBytes input = readRegisterToCopy(file);
     if (!input.read()) {
         console.complain(input.message);
         return kExitFailed;

@@ -1,5 +1,5 @@
-// Restore: read and check the copy, take the folder lock, find the register by the link
-// rule, prepare the new register, store the old one, then rename the new one into place.
+// Restore: read and check the copy, find the register by the link rule, take its lock,
+// prepare the new register, store the old one, then rename the new one into place.
 #include "tools/RegisterRestore.h"
 
 #include "register/FileDescriptor.h"
@@ -80,18 +80,14 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
             lines);
     }
 
-    // The program holds the lock of the folder it works in, the folder of the link when
-    // the register is a link.
-    const QString folder = QFileInfo(registerPath).path();
-    tickets::RegisterLock lock(fileNameBytes(folder));
+    // The program's lock, by whatever name it reached the register; held to the end, so
+    // that no program starts on the register while it is being replaced.
+    const tickets::RegisterLock lock(fileNameBytes(registerPath));
     if (lock.state() == tickets::RegisterLock::State::HeldElsewhere)
         return ended(Status::Refused,
                      QStringLiteral("База %1 открыта в программе Tolvik; закройте программу и "
                                     "повторите")
                          .arg(quoted(registerPath)));
-    if (!lock.held())
-        return ended(Status::Unreadable,
-                     fileMessage(QStringLiteral("Не удалось открыть папку"), folder, errno));
 
     // The file a save of the program replaces: the register itself, or where its links lead
     // when the rule lets them be followed.
@@ -113,12 +109,19 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
             Status::Refused,
             QStringLiteral("%1 не обычный файл, база не восстановлена").arg(quoted(registerPath)));
     case tickets::RegisterPlace::Found::File:
+    case tickets::RegisterPlace::Found::Missing:
+        break;
+    }
+    // Where the register can be, a lock can be had but for the rare folder that may be
+    // neither read nor written.
+    if (!lock.held())
+        return ended(Status::Unreadable,
+                     fileMessage(QStringLiteral("Не удалось заблокировать базу"), registerPath,
+                                 lock.error()));
+    if (place.found() == tickets::RegisterPlace::Found::File) {
         current = readPlacedRegister(place, registerPath);
         if (!current.read())
             return ended(Status::Unreadable, current.message);
-        break;
-    case tickets::RegisterPlace::Found::Missing:
-        break;
     }
     if (current.read() && current.bytes == backup.bytes)
         return ended(Status::AlreadyEqual, QString(),

@@ -1,5 +1,7 @@
-// Two copies of the real program in one folder: the second says so and ends before its main
-// window, whatever way the folder is reached; the lock goes with a copy that is killed.
+// Two copies of the real program on one register: the second says so and ends before its
+// main window, whatever name reaches the register, before and after the first one saved;
+// the lock goes with a copy that is killed; where no lock can be had, the program starts
+// but saves nothing.
 #include "FaultHarness.h"
 #include "TestMain.h"
 
@@ -11,6 +13,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace faults;
 
@@ -18,22 +22,41 @@ namespace {
 
 const QString kInUse = QStringLiteral("message Tolvik|База уже открыта в другой копии программы");
 const QString kNoRegister = QStringLiteral("message Tolvik|") + kOpenFailed;
+const QString kNotSaved = QStringLiteral("message Tolvik|") + kSaveFailed;
+const QString kMainWindow = QStringLiteral("window TForm1");
+const QString kSaved = QStringLiteral("done N9");
 
-// The program in a process of its own, on the offscreen platform, with the answerer plugin.
+constexpr uid_t kNobody = 65534;
+const QStringList kAsNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups")};
+
+struct Program
+{
+    QString path = QStringLiteral(TOLVIK_PROGRAM);
+    QString plugins = QStringLiteral(ANSWERER_PLUGINS);
+};
+
+// The program in a process of its own, on the offscreen platform, with the answerer plugin,
+// which triggers the menu commands named once the main window is shown.
 class Copy
 {
 public:
-    explicit Copy(const QString &folder)
+    explicit Copy(const QString &folder, const QString &commands = QString(),
+                  const Program &program = Program(), bool asNobody = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ANSWERER_PLUGINS));
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), program.plugins);
         environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
                            QStringLiteral("tolvikanswerer"));
+        environment.insert(QStringLiteral("TOLVIK_ANSWERER_COMMANDS"), commands);
         environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(folder);
-        m_process.start(QStringLiteral(TOLVIK_PROGRAM), {});
+        if (asNobody)
+            m_process.start(QStringLiteral("setpriv"), kAsNobody + QStringList {program.path});
+        else
+            m_process.start(program.path, {});
     }
     ~Copy()
     {
@@ -43,7 +66,10 @@ public:
         }
     }
 
-    // The lines the answerer printed until `last` came or the program ended.
+    // The lines the answerer printed until the copy showed its main window or ended: what
+    // its start-up came to.
+    QStringList startUp() { return linesUntil(kMainWindow); }
+    // The lines until `last` came or the copy ended.
     QStringList linesUntil(const QString &last)
     {
         QElapsedTimer timer;
@@ -74,9 +100,35 @@ private:
     QStringList m_lines;
 };
 
-QString mainWindowLine()
+// The second copy was refused: it said so, showed no main window and ended with 1.
+void verifyRefused(Copy &second)
 {
-    return QStringLiteral("window TForm1");
+    QCOMPARE(second.startUp(), QStringList {kInUse});
+    QVERIFY(second.endsWithin(30000));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 1);
+}
+
+// A copy of the program and the answerer in `top`, that any user may run: the build folder
+// may be closed to others. Empty paths when it could not be made.
+Program programForAnyone(const QTemporaryDir &top)
+{
+    const Program built;
+    Program copy;
+    const QDir in(top.path());
+    const QString plugin = QStringLiteral("/generic/libtolvik_answerer.so");
+    if (::chmod(QFile::encodeName(top.path()).constData(), 0755) != 0
+        || !in.mkpath(QStringLiteral("plugins/generic"))
+        || !QFile::copy(built.path, in.filePath(QStringLiteral("tolvik")))
+        || !QFile::copy(built.plugins + plugin, in.filePath(QStringLiteral("plugins")) + plugin))
+        return {QString(), QString()};
+    return {in.filePath(QStringLiteral("tolvik")), in.filePath(QStringLiteral("plugins"))};
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                  | QDir::System);
 }
 
 } // namespace
@@ -87,60 +139,169 @@ class TwoCopiesTest : public QObject
 private slots:
     void secondCopy_data()
     {
-        QTest::addColumn<QString>("where"); // the second copy's folder, from the first one's
+        QTest::addColumn<QString>("first"); // the copies' working folders
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("firstSaves");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("same folder") << "." << true;
-        QTest::newRow("same folder through a link") << "../link" << true;
-        QTest::newRow("same folder by another path") << "inner/.." << true;
-        QTest::newRow("another folder") << "inner" << false;
+        QTest::addColumn<QString>("registerFile"); // where the registers' names lead
+        const QString shop = QStringLiteral("shop/base.dat");
+        QTest::newRow("same folder") << "shop"
+                                     << "shop" << false << true << shop;
+        QTest::newRow("same folder through a link") << "shop"
+                                                    << "link" << false << true << shop;
+        QTest::newRow("same folder by another path") << "shop"
+                                                     << "shop/inner/.." << false << true << shop;
+        QTest::newRow("another folder") << "shop"
+                                        << "shop/inner" << false << false << shop;
+        QTest::newRow("a link to the register in another folder")
+            << "shop"
+            << "till" << false << true << shop;
+        QTest::newRow("two links to one register")
+            << "a"
+            << "b" << false << true << QStringLiteral("data/reg.dat");
+        QTest::newRow("after the first one saved") << "shop"
+                                                   << "shop" << true << true << shop;
+        QTest::newRow("after the first one saved, through a link")
+            << "till"
+            << "shop" << true << true << shop;
+        QTest::newRow("after the first one saved, two links")
+            << "a"
+            << "b" << true << true << QStringLiteral("data/reg.dat");
     }
     void secondCopy()
     {
-        QFETCH(QString, where);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, firstSaves);
         QFETCH(bool, refused);
+        QFETCH(QString, registerFile);
         QTemporaryDir top;
-        QVERIFY(QDir(top.path()).mkpath(QStringLiteral("shop/inner")));
-        const QString shop = top.filePath(QStringLiteral("shop"));
-        QVERIFY(QFile::link(shop, top.filePath(QStringLiteral("link"))));
+        const QDir in(top.path());
+        for (const char *folder : {"shop/inner", "till", "a", "b", "data"})
+            QVERIFY(in.mkpath(QString::fromLatin1(folder)));
+        QVERIFY(
+            QFile::link(in.filePath(QStringLiteral("shop")), in.filePath(QStringLiteral("link"))));
+        // Links to registers that do not exist yet: the first save makes them.
+        QVERIFY(QFile::link(QStringLiteral("../shop/base.dat"),
+                            in.filePath(QStringLiteral("till/base.dat"))));
+        QVERIFY(QFile::link(QStringLiteral("../data/reg.dat"),
+                            in.filePath(QStringLiteral("a/base.dat"))));
+        QVERIFY(QFile::link(QStringLiteral("../data/reg.dat"),
+                            in.filePath(QStringLiteral("b/base.dat"))));
 
         // Without base.dat, a copy that read the register would say so first.
-        Copy first(shop);
-        QCOMPARE(first.linesUntil(mainWindowLine()), (QStringList {kNoRegister, mainWindowLine()}));
+        Copy one(in.filePath(first), firstSaves ? QStringLiteral("N9") : QString());
+        if (firstSaves)
+            QCOMPARE(one.linesUntil(kSaved), (QStringList {kNoRegister, kMainWindow, kSaved}));
+        else
+            QCOMPARE(one.startUp(), (QStringList {kNoRegister, kMainWindow}));
 
-        Copy second(shop + u'/' + where);
-        if (refused) {
-            QCOMPARE(second.linesUntil(kInUse), QStringList {kInUse});
-            QVERIFY(second.endsWithin(30000));
-            QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
-            QCOMPARE(second.process().exitCode(), 1);
-            QCOMPARE(second.linesUntil(mainWindowLine()), QStringList {kInUse});
-        } else {
-            QCOMPARE(second.linesUntil(mainWindowLine()),
-                     (QStringList {kNoRegister, mainWindowLine()}));
-        }
-        // The first copy goes on, and neither wrote anything.
-        QCOMPARE(first.process().state(), QProcess::Running);
-        QVERIFY(!QFile::exists(shop + QStringLiteral("/base.dat")));
-        QVERIFY(!QFile::exists(shop + QStringLiteral("/inner/base.dat")));
+        Copy other(in.filePath(second));
+        if (refused)
+            verifyRefused(other);
+        else
+            QCOMPARE(other.startUp(), (QStringList {kNoRegister, kMainWindow}));
+        // The first copy goes on; only its save made a register.
+        QCOMPARE(one.process().state(), QProcess::Running);
+        QCOMPARE(QFileInfo(in.filePath(registerFile)).isFile(), firstSaves);
+        QVERIFY(!QFile::exists(in.filePath(QStringLiteral("shop/inner/base.dat"))));
     }
 
-    // The kernel drops the lock of a killed copy: nothing is left that a new copy must
-    // recognise as stale.
+    // The kernel drops the lock of a killed copy: its lock file is left, but nothing a new
+    // copy must recognise as stale.
     void killedCopyLeavesNoLock()
     {
         QTemporaryDir shop;
         {
             Copy first(shop.path());
-            QVERIFY(first.linesUntil(mainWindowLine()).contains(mainWindowLine()));
+            QCOMPARE(first.startUp(), (QStringList {kNoRegister, kMainWindow}));
             ::kill(pid_t(first.process().processId()), SIGKILL);
             QVERIFY(first.endsWithin(30000));
             QCOMPARE(first.process().exitStatus(), QProcess::CrashExit);
         }
-        QCOMPARE(
-            QDir(shop.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList());
+        QCOMPARE(namesIn(shop.path()), QStringList {QStringLiteral(".base.dat.lock")});
         Copy next(shop.path());
-        QCOMPARE(next.linesUntil(mainWindowLine()), (QStringList {kNoRegister, mainWindowLine()}));
+        QCOMPARE(next.startUp(), (QStringList {kNoRegister, kMainWindow}));
+    }
+
+    // As an ordinary user, in folders that may not be read: one the user may write (0300)
+    // still takes the lock file; one the user may only pass through (0100) takes no lock,
+    // and there the program starts but refuses to save, saying why.
+    void folderThatCannotBeRead_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0300") << 0300;
+        QTest::newRow("0100") << 0100;
+    }
+    void folderThatCannotBeRead()
+    {
+        QFETCH(int, mode);
+        FAULTS_REQUIRE_ROOT();
+        FAULTS_REQUIRE_TOOL("setpriv");
+        QTemporaryDir top;
+        const QDir in(top.path());
+        const Program program = programForAnyone(top);
+        QVERIFY(!program.path.isEmpty());
+        const QString shop = in.filePath(QStringLiteral("shop"));
+        const QByteArray shopName = QFile::encodeName(shop);
+        QVERIFY(in.mkdir(QStringLiteral("shop")));
+        QVERIFY(::chown(shopName.constData(), kNobody, kNobody) == 0);
+
+        if (mode == 0100) {
+            // A register the user may write, in a folder that takes no lock file.
+            const QByteArray registerName = shopName + "/base.dat";
+            QVERIFY(QFile(QFile::decodeName(registerName)).open(QIODevice::WriteOnly));
+            QVERIFY(::chown(registerName.constData(), kNobody, kNobody) == 0);
+        }
+        QVERIFY(::chmod(shopName.constData(), mode_t(mode)) == 0);
+        const Undo reopen([shopName] { ::chmod(shopName.constData(), 0700); });
+
+        if (mode == 0300) {
+            Copy one(shop, QString(), program, true);
+            QCOMPARE(one.startUp(), (QStringList {kNoRegister, kMainWindow}));
+            Copy other(shop, QString(), program, true);
+            verifyRefused(other);
+            return;
+        }
+        Copy one(shop, QStringLiteral("N9"), program, true);
+        QCOMPARE(one.linesUntil(kSaved), (QStringList {kMainWindow, kNotSaved, kSaved}));
+        const QString why = QString::fromLocal8Bit(one.process().readAllStandardError());
+        QVERIFY2(why.contains(QStringLiteral("Tolvik: база «base.dat» не заблокирована"))
+                     && why.contains(QStringLiteral("сохранение базы запрещено")),
+                 qPrintable(why));
+    }
+
+    // A register that two users may write: the one who cannot write the other's lock file
+    // still meets that user's lock, whoever starts first.
+    void copyOfAnotherUser_data()
+    {
+        QTest::addColumn<bool>("rootFirst");
+        QTest::newRow("root first") << true;
+        QTest::newRow("ordinary user first") << false;
+    }
+    void copyOfAnotherUser()
+    {
+        QFETCH(bool, rootFirst);
+        FAULTS_REQUIRE_ROOT();
+        FAULTS_REQUIRE_TOOL("setpriv");
+        QTemporaryDir top;
+        const QDir in(top.path());
+        const Program program = programForAnyone(top);
+        QVERIFY(!program.path.isEmpty());
+        const QString shop = in.filePath(QStringLiteral("shop"));
+        QVERIFY(in.mkdir(QStringLiteral("shop")));
+        const QByteArray shopName = QFile::encodeName(shop);
+        QVERIFY(QFile(shop + QStringLiteral("/base.dat")).open(QIODevice::WriteOnly));
+        QVERIFY(::chmod((shopName + "/base.dat").constData(), 0666) == 0);
+        // The lock file that root's copy makes is root's and the others may only read it.
+        QVERIFY(QFile(shop + QStringLiteral("/.base.dat.lock")).open(QIODevice::WriteOnly));
+        QVERIFY(::chmod((shopName + "/.base.dat.lock").constData(), 0644) == 0);
+        QVERIFY(::chmod(shopName.constData(), 0777) == 0);
+
+        Copy one(shop, QString(), program, !rootFirst);
+        QCOMPARE(one.startUp(), QStringList {kMainWindow});
+        Copy other(shop, QString(), program, rootFirst);
+        verifyRefused(other);
     }
 };
 

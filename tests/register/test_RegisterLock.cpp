@@ -1,33 +1,135 @@
-// The folder lock: one holder per folder, released with its holder, also when the holding
-// process is killed.
+// The register's lock: one holder per register file, whatever name reaches it, released with
+// its holder; never a link followed to make its lock file; saves refused without it; and the
+// lock of the register's bytes that keeps a copy from reading a save in place halfway.
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "register/RegisterFile.h"
 #include "register/RegisterLock.h"
+#include "register/TicketRecord.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using tickets::RegisterLock;
+using State = tickets::RegisterLock::State;
+
+namespace {
+
+// shop/base.dat and data/reg.dat are registers, or will be; every other name reaches one of
+// them through links, to its folder or to the file itself.
+void makeNames(bool registersExist)
+{
+    QDir here;
+    for (const char *folder : {"shop", "data", "other", "a", "b", "plain"})
+        QVERIFY(here.mkdir(QString::fromLatin1(folder)));
+    QVERIFY(QFile::link(QStringLiteral("shop"), QStringLiteral("link")));
+    QVERIFY(QFile::link(QStringLiteral("../shop/base.dat"), QStringLiteral("other/base.dat")));
+    QVERIFY(QFile::link(QStringLiteral("../data/reg.dat"), QStringLiteral("a/base.dat")));
+    QVERIFY(QFile::link(QStringLiteral("../data/reg.dat"), QStringLiteral("b/base.dat")));
+    QVERIFY(QFile::link(QStringLiteral("../a/base.dat"), QStringLiteral("other/chain.dat")));
+    if (registersExist) {
+        QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), "shop"));
+        QVERIFY(testsupport::writeFile(QStringLiteral("data/reg.dat"), "data"));
+    }
+}
+
+int modeOf(const char *path)
+{
+    struct stat info = {};
+    return ::lstat(path, &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+class Umask
+{
+public:
+    explicit Umask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
+    ~Umask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+void putOneTicket(tickets::TicketTable &table, tickets::ProgramVariables &vars)
+{
+    table.setCell(tickets::colTicketNo, 1, QStringLiteral("7"));
+    vars.RecordCount = 1;
+    vars.NextTicketNo = 8;
+}
+
+} // namespace
 
 class RegisterLockTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void secondLockOfTheFolderIsRefused()
+    void oneHolderPerRegister_data()
     {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("lockFile"); // where the first lock's file is made
+        QTest::addColumn<bool>("registersExist");
+        const auto rows = [](bool exist) {
+            const char *when = exist ? "register there" : "no register yet";
+            const auto row = [&](const char *name, const char *first, const char *second,
+                                 bool refused, const char *lockFile) {
+                QTest::addRow("%s, %s", name, when)
+                    << QByteArray(first) << QByteArray(second) << refused
+                    << QString::fromLatin1(lockFile) << exist;
+            };
+            row("same name", "shop/base.dat", "shop/base.dat", true, "shop/.base.dat.lock");
+            row("another path", "shop/base.dat", "plain/../shop/base.dat", true,
+                "shop/.base.dat.lock");
+            row("link to its folder", "shop/base.dat", "link/base.dat", true,
+                "shop/.base.dat.lock");
+            row("link to the file", "shop/base.dat", "other/base.dat", true, "shop/.base.dat.lock");
+            row("link first", "other/base.dat", "shop/base.dat", true, "shop/.base.dat.lock");
+            row("two links to one file", "a/base.dat", "b/base.dat", true, "data/.reg.dat.lock");
+            row("chain of links", "other/chain.dat", "data/reg.dat", true, "data/.reg.dat.lock");
+            row("another register in the folder", "shop/base.dat", "shop/other.dat", false,
+                "shop/.base.dat.lock");
+            row("another folder", "shop/base.dat", "plain/base.dat", false, "shop/.base.dat.lock");
+        };
+        rows(true);
+        rows(false);
+    }
+    void oneHolderPerRegister()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, refused);
+        QFETCH(QString, lockFile);
+        QFETCH(bool, registersExist);
+        const bool exist = registersExist;
         testsupport::WorkingFolder folder;
-        RegisterLock first;
-        QCOMPARE(first.state(), RegisterLock::State::Held);
-        RegisterLock second;
-        QCOMPARE(second.state(), RegisterLock::State::HeldElsewhere);
-        RegisterLock byPath(QFile::encodeName(folder.path()));
-        QCOMPARE(byPath.state(), RegisterLock::State::HeldElsewhere);
+        makeNames(exist);
+
+        const RegisterLock holder(first);
+        QCOMPARE(holder.state(), State::Held);
+        QVERIFY(QFileInfo(lockFile).isFile());
+        const RegisterLock other(second);
+        QCOMPARE(other.state(), refused ? State::HeldElsewhere : State::Held);
+        // Nothing else is made, and the registers are as they were.
+        for (const char *linksOnly : {"other", "a", "b"})
+            QVERIFY(
+                !QFile::exists(QString::fromLatin1(linksOnly) + QStringLiteral("/.base.dat.lock")));
+        QCOMPARE(QFile::exists(QStringLiteral("shop/base.dat")), exist);
+        if (exist)
+            QCOMPARE(testsupport::readFile(QStringLiteral("data/reg.dat")), QByteArray("data"));
     }
 
     void releasedWithItsHolder()
@@ -41,53 +143,251 @@ private slots:
         QVERIFY(again.held());
     }
 
-    void otherFoldersAreNotLocked()
-    {
-        testsupport::WorkingFolder folder;
-        RegisterLock here;
-        QVERIFY(QDir().mkdir(QStringLiteral("other")));
-        RegisterLock other(QByteArrayLiteral("other"));
-        QVERIFY(here.held());
-        QVERIFY(other.held());
-    }
-
+    // Another process holds the lock file's byte as a running program does; the kernel drops
+    // it when that process is killed, so nothing stale is left to recognise.
     void lockOfAKilledProcessIsGone()
     {
         testsupport::WorkingFolder folder;
-        // flock(1) holds the folder's lock in a process of its own, as another copy would;
-        // -o keeps the lock out of its child, so that the kill alone must release it.
-        QProcess holder;
-        holder.start(QStringLiteral("flock"),
-                     {QStringLiteral("-x"), QStringLiteral("-o"), folder.path(),
-                      QStringLiteral("sleep"), QStringLiteral("60")});
-        if (!holder.waitForStarted())
-            QSKIP("flock(1) is not installed");
-        QTRY_COMPARE(RegisterLock().state(), RegisterLock::State::HeldElsewhere);
-        holder.kill();
-        QVERIFY(holder.waitForFinished());
-        QCOMPARE(RegisterLock().state(), RegisterLock::State::Held);
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only calls that are safe after fork in a process with threads.
+            const int file = ::open(".base.dat.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_len = 1;
+            const char result = file >= 0 && ::fcntl(file, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &result, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        QVERIFY(child > 0);
+        ::close(ready[1]);
+        char result = 0;
+        QCOMPARE(::read(ready[0], &result, 1), ssize_t(1));
+        ::close(ready[0]);
+        const RegisterLock whileHeld;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(result, 'y');
+        QCOMPARE(whileHeld.state(), State::HeldElsewhere);
+        QCOMPARE(RegisterLock().state(), State::Held);
     }
 
     void missingFolderHoldsNothing()
     {
         testsupport::WorkingFolder folder;
-        RegisterLock lock(QByteArrayLiteral("no-such-folder"));
-        QCOMPARE(lock.state(), RegisterLock::State::Unavailable);
+        const RegisterLock lock(QByteArrayLiteral("no-such-folder/base.dat"));
+        QCOMPARE(lock.state(), State::Unavailable);
+        QCOMPARE(lock.error(), ENOENT);
+        QVERIFY(lock.failure().contains(u"no-such-folder/base.dat"));
     }
 
+    // Whatever stands under the lock file's name is never followed nor written: the folder
+    // is locked instead, and a second lock still meets the first.
+    void somethingElseUnderTheLockFileName_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("link to a file") << "file link";
+        QTest::newRow("dangling link") << "dangling link";
+        QTest::newRow("folder") << "folder";
+    }
+    void somethingElseUnderTheLockFileName()
+    {
+        QFETCH(QString, what);
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
+        if (what == u"file link") {
+            QVERIFY(testsupport::writeFile(QStringLiteral("victim"), "someone's"));
+            QVERIFY(::chmod("victim", 0644) == 0);
+        }
+        if (what == u"folder")
+            QVERIFY(QDir().mkdir(QStringLiteral(".base.dat.lock")));
+        else
+            QVERIFY(QFile::link(QStringLiteral("victim"), QStringLiteral(".base.dat.lock")));
+
+        const RegisterLock first;
+        QCOMPARE(first.state(), State::Held);
+        QCOMPARE(RegisterLock().state(), State::HeldElsewhere);
+        const int folderDescriptor = ::open(".", O_RDONLY | O_DIRECTORY);
+        QVERIFY(folderDescriptor >= 0);
+        QCOMPARE(::flock(folderDescriptor, LOCK_EX | LOCK_NB), -1);
+        ::close(folderDescriptor);
+        if (what == u"file link") {
+            QCOMPARE(testsupport::readFile(QStringLiteral("victim")), QByteArray("someone's"));
+            QCOMPARE(modeOf("victim"), 0644);
+        } else {
+            QVERIFY(!QFile::exists(QStringLiteral("victim")));
+        }
+    }
+
+    void lockFileModeFollowsTheRegister_data()
+    {
+        QTest::addColumn<int>("registerMode"); // -1: no register yet
+        QTest::addColumn<int>("lockMode");
+        QTest::newRow("no register") << -1 << 0644;
+        QTest::newRow("0600") << 0600 << 0600;
+        QTest::newRow("0640") << 0640 << 0640;
+        QTest::newRow("0664 under umask 022") << 0664 << 0644;
+        QTest::newRow("read-only 0444") << 0444 << 0644;
+        QTest::newRow("set-id 04755") << 04755 << 0644;
+    }
+    void lockFileModeFollowsTheRegister()
+    {
+        QFETCH(int, registerMode);
+        QFETCH(int, lockMode);
+        testsupport::WorkingFolder folder;
+        const Umask mask(022);
+        if (registerMode >= 0) {
+            QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
+            QVERIFY(::chmod("base.dat", mode_t(registerMode)) == 0);
+        }
+        const RegisterLock lock;
+        QVERIFY(lock.held());
+        QCOMPARE(modeOf(".base.dat.lock"), lockMode);
+        if (registerMode >= 0)
+            QCOMPARE(modeOf("base.dat"), registerMode);
+    }
+
+    // Root running a command in someone's folder leaves them a lock file they can open.
+    void lockFileMadeByRootBelongsToTheRegistersOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root");
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
+        QCOMPARE(::chown("base.dat", 65534, 65534), 0);
+        {
+            const RegisterLock lock;
+            QVERIFY(lock.held());
+        }
+        struct stat info = {};
+        QCOMPARE(::lstat(".base.dat.lock", &info), 0);
+        QCOMPARE(info.st_uid, uid_t(65534));
+        QCOMPARE(info.st_gid, gid_t(65534));
+    }
+
+    // Root follows no link of someone else's to make a lock file where it points; no lock can
+    // be had, so the program would save nothing there either.
+    void noLockThroughAnotherUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root");
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("system")));
+        QVERIFY(testsupport::writeFile(QStringLiteral("system/real.dat"), "root's"));
+        QVERIFY(QFile::link(QStringLiteral("system/real.dat"), QStringLiteral("base.dat")));
+        QCOMPARE(::lchown("base.dat", 65534, 65534), 0);
+        const RegisterLock lock;
+        QCOMPARE(lock.state(), State::Unavailable);
+        QVERIFY2(lock.failure().contains(u"base.dat"), qPrintable(lock.failure()));
+        QCOMPARE(QDir(QStringLiteral("system"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList {QStringLiteral("real.dat")});
+        QVERIFY(!QFile::exists(QStringLiteral(".base.dat.lock")));
+    }
+
+    // The lock sits beside the register, which a save replaces: nothing holds base.dat.
     void lockDoesNotTouchTheRegister()
     {
         testsupport::WorkingFolder folder;
-        QFile file(QStringLiteral("base.dat"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        RegisterLock lock;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
+        const RegisterLock lock;
         QVERIFY(lock.held());
-        const int descriptor = ::open("base.dat", O_RDONLY);
+        const int descriptor = ::open("base.dat", O_RDWR);
         QVERIFY(descriptor >= 0);
         QCOMPARE(::flock(descriptor, LOCK_EX | LOCK_NB), 0);
+        struct flock range = {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(descriptor, F_OFD_SETLK, &range), 0);
         ::close(descriptor);
         QVERIFY(QFile::rename(QStringLiteral("base.dat"), QStringLiteral("moved.dat")));
+        QCOMPARE(RegisterLock().state(), State::HeldElsewhere);
+    }
+
+    void savesNeedTheLock_data()
+    {
+        QTest::addColumn<QByteArray>("lockedName");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("held") << QByteArray("base.dat") << true;
+        QTest::newRow("no lock to be had") << QByteArray("no-such-folder/base.dat") << false;
+    }
+    void savesNeedTheLock()
+    {
+        QFETCH(QByteArray, lockedName);
+        QFETCH(bool, saved);
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "old"));
+        const RegisterLock lock(lockedName);
+        tickets::RegisterFile file;
+        file.requireLock(lock);
+        tickets::TicketTable table;
+        tickets::ProgramVariables vars;
+        putOneTicket(table, vars);
+        QCOMPARE(file.save(table, vars), saved);
+        QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")).size(),
+                 saved ? tickets::kRecordSize : 3);
+    }
+
+    // A second open of the same file stands for another process: open-file-description locks
+    // conflict between them.
+    void copiesAndSavesInPlaceExcludeEachOther()
+    {
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
+        using tickets::ContentsLock;
+        using tickets::lockRegisterContents;
+        const int saving = ::open("base.dat", O_RDWR | O_CLOEXEC);
+        const int copying = ::open("base.dat", O_RDONLY | O_CLOEXEC);
+        const int copyingToo = ::open("base.dat", O_RDONLY | O_CLOEXEC);
+        QVERIFY(saving >= 0 && copying >= 0 && copyingToo >= 0);
+        QCOMPARE(lockRegisterContents(copying, false, 0), ContentsLock::Taken);
+        QCOMPARE(lockRegisterContents(copyingToo, false, 0), ContentsLock::Taken);
+        QCOMPARE(lockRegisterContents(saving, true, 50), ContentsLock::Busy);
+        ::close(copying);
+        ::close(copyingToo);
+        QCOMPARE(lockRegisterContents(saving, true, 0), ContentsLock::Taken);
+        const int late = ::open("base.dat", O_RDONLY | O_CLOEXEC);
+        QCOMPARE(lockRegisterContents(late, false, 50), ContentsLock::Busy);
+        // A file open for reading only cannot be locked for writing.
+        QCOMPARE(lockRegisterContents(late, true, 0), ContentsLock::Failed);
+        ::close(saving);
+        QCOMPARE(lockRegisterContents(late, false, 0), ContentsLock::Taken);
+        ::close(late);
+    }
+
+    // With a second name the register is saved in place; such a save waits while a copy is
+    // being read and writes once the copy has let go.
+    void saveInPlaceWaitsForACopy()
+    {
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "old"));
+        QVERIFY(::link("base.dat", "second-name.dat") == 0);
+        const int copying = ::open("base.dat", O_RDONLY | O_CLOEXEC);
+        QCOMPARE(tickets::lockRegisterContents(copying, false, 0), tickets::ContentsLock::Taken);
+
+        std::atomic<int> saved {-1};
+        std::thread saver([&saved] {
+            tickets::TicketTable table;
+            tickets::ProgramVariables vars;
+            putOneTicket(table, vars);
+            saved = tickets::RegisterFile().save(table, vars) ? 1 : 0;
+        });
+        QTest::qWait(300);
+        const int whileCopying = saved;
+        const QByteArray bytesWhileCopying = testsupport::readFile(QStringLiteral("base.dat"));
+        ::close(copying);
+        saver.join();
+        QCOMPARE(whileCopying, -1);
+        QCOMPARE(bytesWhileCopying, QByteArray("old"));
+        QCOMPARE(saved.load(), 1);
+        QCOMPARE(testsupport::readFile(QStringLiteral("second-name.dat")).size(),
+                 tickets::kRecordSize);
     }
 };
 

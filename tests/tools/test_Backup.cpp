@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "register/RegisterLock.h"
 #include "tools/BackupFolder.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace toolfixtures;
 using tools::BackupFolder;
@@ -216,6 +219,73 @@ private slots:
         QCOMPARE(namesIn(folder.path()),
                  (QStringList {QStringLiteral("base.dat"), QStringLiteral("copies")}));
         QVERIFY(namesIn(QStringLiteral("copies")).isEmpty());
+    }
+
+    // The program holds its register's lock all day; the timer's copies go on meanwhile.
+    void copiesWhileTheProgramIsOpen()
+    {
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("copies")));
+        const QByteArray bytes = registerWith(2);
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
+        const tickets::RegisterLock program;
+        QVERIFY(program.held());
+        const ToolRun run
+            = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies.first()), bytes);
+    }
+
+    // A save in place holds the register's bytes while it writes: the copy waits for it, and
+    // gives up, keeping nothing, when the save does not end.
+    void copyWaitsForASaveInPlace_data()
+    {
+        QTest::addColumn<int>("saveEndsAfter"); // milliseconds; -1: not while the copy waits
+        QTest::newRow("save ends") << 500;
+        QTest::newRow("save never ends") << -1;
+    }
+    void copyWaitsForASaveInPlace()
+    {
+        QFETCH(int, saveEndsAfter);
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("copies")));
+        const QByteArray before = registerWith(1);
+        const QByteArray after = registerWith(3);
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), before));
+        const int saving = ::open("base.dat", O_RDWR | O_CLOEXEC);
+        QVERIFY(saving >= 0);
+        QCOMPARE(tickets::lockRegisterContents(saving, true, 0), tickets::ContentsLock::Taken);
+        // Half written, as a save in place leaves the file while it writes.
+        QCOMPARE(::pwrite(saving, after.constData(), size_t(after.size() / 2), 0),
+                 ssize_t(after.size() / 2));
+
+        QProcess backup;
+        backup.start(QStringLiteral(TOLVIK_REGISTER),
+                     {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
+        QVERIFY(backup.waitForStarted());
+        if (saveEndsAfter >= 0) {
+            QVERIFY(!backup.waitForFinished(saveEndsAfter));
+            QCOMPARE(::pwrite(saving, after.constData(), size_t(after.size()), 0),
+                     ssize_t(after.size()));
+            ::close(saving);
+        }
+        QVERIFY(backup.waitForFinished(30000));
+        if (saveEndsAfter < 0)
+            ::close(saving);
+        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
+        if (saveEndsAfter >= 0) {
+            QCOMPARE(backup.exitCode(), 0);
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies.first()), after);
+        } else {
+            QCOMPARE(backup.exitCode(), 2);
+            QCOMPARE(QString::fromUtf8(backup.readAllStandardError()),
+                     QStringLiteral("tolvik-register: База «base.dat» всё время записывается, "
+                                    "копия не сделана; повторите позже\n"));
+            QCOMPARE(namesIn(QStringLiteral("copies")), QStringList());
+        }
     }
 
     // Killed while it writes the copy (it is stopped there, its position looked at, and only

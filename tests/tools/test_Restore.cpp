@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -84,7 +83,7 @@ private slots:
         const QString keptCopy = kept + u'/' + copies.first();
         QCOMPARE(testsupport::readFile(keptCopy), kCurrent);
         QCOMPARE(modeOf(keptCopy), mode_t(0640));
-        QStringList inShop {QStringLiteral("base.dat")};
+        QStringList inShop {QStringLiteral(".base.dat.lock"), QStringLiteral("base.dat")};
         inShop << (timersFolder ? QStringLiteral("backups") : copies.first());
         inShop.sort();
         QCOMPARE(namesIn(QStringLiteral("shop")), inShop);
@@ -196,30 +195,35 @@ private slots:
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
     }
 
-    void refusedWhileTheProgramHoldsTheFolder()
+    // The program holds the register's lock by the name it was started with; restore meets
+    // it by any other.
+    void refusedWhileTheProgramHoldsTheRegister_data()
     {
+        QTest::addColumn<QByteArray>("programsName");
+        QTest::newRow("same name") << QByteArray("shop/base.dat");
+        QTest::newRow("link to the folder") << QByteArray("shop-link/base.dat");
+        QTest::newRow("link to the file") << QByteArray("till/base.dat");
+    }
+    void refusedWhileTheProgramHoldsTheRegister()
+    {
+        QFETCH(QByteArray, programsName);
         testsupport::WorkingFolder folder;
         makeShop();
-        // flock(1) holds the lock of the folder as a running program does.
-        QProcess holder;
-        holder.start(QStringLiteral("flock"),
-                     {QStringLiteral("-x"), QStringLiteral("-o"),
-                      folder.file(QStringLiteral("shop")), QStringLiteral("sleep"),
-                      QStringLiteral("60")});
-        if (!holder.waitForStarted())
-            QSKIP("flock(1) is not installed");
-        QTRY_VERIFY(!tickets::RegisterLock(QByteArrayLiteral("shop")).held());
+        QVERIFY(QFile::link(QStringLiteral("shop"), QStringLiteral("shop-link")));
+        QVERIFY(QDir().mkdir(QStringLiteral("till")));
+        QVERIFY(QFile::link(QStringLiteral("../shop/base.dat"), QStringLiteral("till/base.dat")));
+        const tickets::RegisterLock program(programsName);
+        QVERIFY(program.held());
 
         const ToolRun run
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
-        holder.kill();
-        holder.waitForFinished();
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.errText(),
                  QStringLiteral("tolvik-register: База «shop/base.dat» открыта в программе "
                                 "Tolvik; закройте программу и повторите\n"));
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kCurrent);
-        QCOMPARE(namesIn(QStringLiteral("shop")), QStringList {QStringLiteral("base.dat")});
+        QCOMPARE(namesIn(QStringLiteral("shop")),
+                 (QStringList {QStringLiteral(".base.dat.lock"), QStringLiteral("base.dat")}));
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
     }
 
@@ -267,7 +271,7 @@ private slots:
             << QStringLiteral("Не удалось открыть «copies/none.dat»: нет такого файла или папки");
         QTest::newRow("missing register folder")
             << QStringList {kCopy, QStringLiteral("gone/base.dat")}
-            << QStringLiteral("Не удалось открыть папку «gone»: нет такого файла или папки");
+            << QStringLiteral("Не удалось открыть «gone/base.dat»: нет такого файла или папки");
         QTest::newRow("no copy named") << QStringList {}
                                        << QStringLiteral("Укажите копию, из которой "
                                                          "восстановить базу");

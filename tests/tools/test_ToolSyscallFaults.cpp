@@ -18,6 +18,10 @@ using namespace toolfixtures;
 
 namespace {
 
+// A pending file under a name of its own is hidden; the register's lock file is the one hidden
+// name that belongs there.
+const QRegularExpression kPendingName(QStringLiteral("^\\.(?!base\\.dat\\.lock$)"));
+
 const QByteArray kCurrent
     = registerOf({ticket(QStringLiteral("1")), ticket(QStringLiteral("2"))}, 3);
 const QByteArray kBackup = registerOf({ticket(QStringLiteral("1"))}, 2);
@@ -161,11 +165,8 @@ private slots:
         QCOMPARE(copiesIn(folder.path()).size(), copiesBeside);
         QCOMPARE(copiesIn(QStringLiteral("copies")).size(), copiesInFolder);
         // No pending file left under a name of its own, here or among the copies.
-        QCOMPARE(namesIn(folder.path()).filter(QRegularExpression(QStringLiteral("^\\."))),
-                 QStringList());
-        QCOMPARE(
-            namesIn(QStringLiteral("copies")).filter(QRegularExpression(QStringLiteral("^\\."))),
-            QStringList());
+        QCOMPARE(namesIn(folder.path()).filter(kPendingName), QStringList());
+        QCOMPARE(namesIn(QStringLiteral("copies")).filter(kPendingName), QStringList());
     }
 
     // Where the file system refuses unnamed files, the new file is made under a hidden name
@@ -221,11 +222,8 @@ private slots:
         QVERIFY2(named.contains(u".tolvik-") && named.contains(u"O_CREAT")
                      && named.contains(u"O_EXCL") && named.contains(u"O_NOFOLLOW"),
                  qPrintable(named));
-        QCOMPARE(namesIn(folder.path()).filter(QRegularExpression(QStringLiteral("^\\."))),
-                 QStringList());
-        QCOMPARE(
-            namesIn(QStringLiteral("copies")).filter(QRegularExpression(QStringLiteral("^\\."))),
-            QStringList());
+        QCOMPARE(namesIn(folder.path()).filter(kPendingName), QStringList());
+        QCOMPARE(namesIn(QStringLiteral("copies")).filter(kPendingName), QStringList());
     }
 };
 

@@ -1,8 +1,11 @@
 // Plays the user of a program started by a test in a process of its own: loaded as a Qt
 // generic plugin (QT_QPA_GENERIC_PLUGINS=tolvikanswerer), it prints one line for every
 // message box ("message <caption>|<text>") and for the main window once it is shown
-// ("window <object name>"), and presses each box's default button.
+// ("window <object name>"), and presses each box's default button. Once the main window is
+// shown it triggers the menu commands that TOLVIK_ANSWERER_COMMANDS names (object names,
+// separated by commas), printing "done <object name>" after each.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QMainWindow>
@@ -49,7 +52,24 @@ private:
             if (qobject_cast<QMainWindow *>(widget) && widget->isVisible()) {
                 m_windowTold = true;
                 tell(QStringLiteral("window %1").arg(widget->objectName()));
+                // Queued, so that a message box a command shows is answered by this poll.
+                QMetaObject::invokeMethod(
+                    this, [this, widget] { runCommands(widget); }, Qt::QueuedConnection);
             }
+        }
+    }
+
+    static void runCommands(QWidget *window)
+    {
+        const QString names = qEnvironmentVariable("TOLVIK_ANSWERER_COMMANDS");
+        for (const QString &name : names.split(u',', Qt::SkipEmptyParts)) {
+            auto *command = window->findChild<QAction *>(name);
+            if (!command) {
+                tell(QStringLiteral("no command %1").arg(name));
+                continue;
+            }
+            command->trigger();
+            tell(QStringLiteral("done %1").arg(name));
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "register/RecordReader.h"
 #include "register/RegisterEncoder.h"
+#include "register/RegisterLock.h"
 #include "register/TicketRecord.h"
 
 #include <QDir>
@@ -183,7 +184,8 @@ bool putInPlace(const std::wstring &registerPath, const std::wstring &pending, b
 bool readRecords(HANDLE file, TicketTable &table, ProgramVariables &vars)
 {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size))
+    // A register longer than the table can hold is refused before anything is read.
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > kLargestRegister)
         return false;
     qint64 total = 0;
     RecordReader reader(table, vars);
@@ -219,6 +221,8 @@ RegisterFile::RegisterFile(QString fileName)
 
 bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
 {
+    if (m_lock && !m_lock->held())
+        return false;
     const std::wstring path = nativePath(m_fileName);
     finishInterruptedSave(path);
     const Found found = find(path);

@@ -1,40 +1,62 @@
-// The folder lock on Windows: LockFileEx on a lock file of its own beside the register,
+// The register's lock on Windows: LockFileEx on a lock file of its own beside the register,
 // never on base.dat itself, which ReplaceFileW and the backup must stay free to replace and
 // read. Windows drops the lock with the last handle, when the process ends however it ends.
 #include "register/RegisterLock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <io.h>
 #include <windows.h>
 
 namespace tickets {
 
-RegisterLock::RegisterLock(const QByteArray &folder)
+QByteArray RegisterLock::lockFileName(const QByteArray &registerName)
 {
-    const QString base = folder.isEmpty() ? QStringLiteral(".") : QFile::decodeName(folder);
-    const std::wstring path
-        = QDir::toNativeSeparators(base + QStringLiteral("/.base.dat.lock")).toStdWString();
+    return '.' + registerName + ".lock";
+}
+
+RegisterLock::RegisterLock(const QByteArray &fileName)
+{
+    const QFileInfo registerFile(QFile::decodeName(fileName));
+    const QString lockPath = registerFile.dir().filePath(
+        QFile::decodeName(lockFileName(QFile::encodeName(registerFile.fileName()))));
+    const std::wstring path = QDir::toNativeSeparators(lockPath).toStdWString();
     // Hidden, as a file whose name starts with a dot is elsewhere. Nothing is ever written,
     // and reading is all that LockFileEx needs, so a read-only lock file locks too.
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        m_error = int(GetLastError());
+        m_failure = QStringLiteral("база «%1» не заблокирована: файл блокировки %2: ошибка "
+                                   "Windows %3")
+                        .arg(QFile::decodeName(fileName), QDir::toNativeSeparators(lockPath))
+                        .arg(m_error);
         return;
+    }
     OVERLAPPED at = {};
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
         const DWORD error = GetLastError();
-        m_state = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? State::HeldElsewhere
-                                                                             : State::Unavailable;
         CloseHandle(file);
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+            m_state = State::HeldElsewhere;
+            return;
+        }
+        m_error = int(error);
+        m_failure = QStringLiteral("база «%1» не заблокирована: файл блокировки %2: ошибка "
+                                   "Windows %3")
+                        .arg(QFile::decodeName(fileName), QDir::toNativeSeparators(lockPath))
+                        .arg(m_error);
         return;
     }
     // The C runtime's descriptor owns the handle from here and closes it with itself.
-    m_descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
-    if (m_descriptor < 0) {
+    m_lockFile = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
+    if (m_lockFile < 0) {
         CloseHandle(file);
+        m_failure = QStringLiteral("база «%1» не заблокирована: файл блокировки %2")
+                        .arg(QFile::decodeName(fileName), QDir::toNativeSeparators(lockPath));
         return;
     }
     m_state = State::Held;
@@ -42,8 +64,15 @@ RegisterLock::RegisterLock(const QByteArray &folder)
 
 RegisterLock::~RegisterLock()
 {
-    if (m_descriptor >= 0)
-        _close(m_descriptor);
+    if (m_lockFile >= 0)
+        _close(m_lockFile);
+}
+
+// Saves on Windows never rewrite the register's bytes in place: each one replaces the file
+// whole, so a copy never meets a half-written register and there is nothing to lock.
+ContentsLock lockRegisterContents(int, bool, int)
+{
+    return ContentsLock::Unsupported;
 }
 
 } // namespace tickets

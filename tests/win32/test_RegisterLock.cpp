@@ -41,10 +41,14 @@ private slots:
         QCOMPARE(first.state(), RegisterLock::State::Held);
         RegisterLock second;
         QCOMPARE(second.state(), RegisterLock::State::HeldElsewhere);
-        RegisterLock byPath(QFile::encodeName(folder.path()));
+        RegisterLock byPath(QFile::encodeName(folder.file(QStringLiteral("base.dat"))));
         QCOMPARE(byPath.state(), RegisterLock::State::HeldElsewhere);
-        RegisterLock other(QByteArrayLiteral("no-such-folder"));
-        QCOMPARE(other.state(), RegisterLock::State::Unavailable);
+        RegisterLock otherRegister(QByteArrayLiteral("other.dat"));
+        QCOMPARE(otherRegister.state(), RegisterLock::State::Held);
+        RegisterLock nowhere(QByteArrayLiteral("no-such-folder/base.dat"));
+        QCOMPARE(nowhere.state(), RegisterLock::State::Unavailable);
+        QVERIFY2(nowhere.failure().contains(u"no-such-folder/base.dat"),
+                 qPrintable(nowhere.failure()));
     }
 
     void readOnlyLockFileStillLocks()

@@ -3,8 +3,7 @@
 // real fonts (what a printer adds, short of its driver and spooler).
 #include "BenchRegisters.h"
 #include "Comparisons.h"
-#include "FixedMetricSurface.h"
-#include "receipts/KitScan.h"
+#include "receipts/FixedMetricSurface.h"
 #include "receipts/PrinterPages.h"
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/Receipt.h"
@@ -38,7 +37,6 @@ struct ReceiptRow
 {
     TicketRegister reg;
     int row = 0;
-    receipts::KitFlags kit;
     bool ready = false;
 };
 
@@ -60,7 +58,6 @@ const ReceiptRow &receiptRow()
                 made->row = row;
             }
         }
-        made->kit = receipts::scanKit(made->reg.table.cellView(colKit, made->row));
         made->ready = made->row > 0;
         return made;
     }();
@@ -113,7 +110,7 @@ bool compose(receipts::ChannelSurface &surface, const ReceiptRow &chosen,
 {
     receipts::PrinterTextChannel channel(surface);
     try {
-        receipts::writeReceipt(channel, chosen.reg, chosen.row, chosen.kit, fonts);
+        receipts::writeReceipt(channel, chosen.reg, chosen.row, fonts);
     } catch (const receipts::PrinterFailure &) {
         return false;
     }
@@ -132,7 +129,7 @@ void ReceiptFixedMetric(benchmark::State &state)
     const receipts::ReceiptFonts fonts = receipts::standardReceiptFonts();
     qsizetype runs = 0;
     for (auto _ : state) {
-        testsupport::FixedMetricSurface surface(kFixedPageWidth, kFixedPageHeight);
+        receipts::FixedMetricSurface surface(kFixedPageWidth, kFixedPageHeight);
         if (!compose(surface, chosen, fonts) || !surface.ended) {
             state.SkipWithError("the receipt could not be written");
             break;

@@ -4,10 +4,10 @@
 #include "BenchRegisters.h"
 #include "Comparisons.h"
 #include "MainWindowShown.h"
-#include "mainwindow/TicketSearch.h"
 #include "mainwindow/Unit1.h"
 #include "platform/Clock.h"
 #include "register/TicketRegister.h"
+#include "register/TicketSearch.h"
 
 #include <QAbstractButton>
 #include <QApplication>

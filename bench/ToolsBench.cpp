@@ -132,7 +132,7 @@ void Backup(benchmark::State &state)
     QDir().mkpath(folder);
     QByteArray older = tools::readWholeFile(registers.fullFile()).bytes;
     older[older.size() - 1] = char(older[older.size() - 1] ^ 1);
-    const tools::BackupFolder copies(folder);
+    const tools::BackupFolder copies(folder, registers.fullFile());
     const QDateTime yesterday(QDate(2026, 12, 23), QTime(20, 0));
     // Google Benchmark runs this function more than once: the copy may be there already.
     const auto first = copies.store(older, 0600, yesterday);

@@ -6,12 +6,11 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TextFormats.h"
-#include "platform/WindowPlacement.h"
-#include "receipts/Unit5.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit2.h"
 
 #include <QKeyEvent>
+#include <QMetaMethod>
 
 using namespace tickets;
 using newticket::Field;
@@ -41,11 +40,10 @@ bool isRefusedDigitKey(const QKeyEvent &key)
 
 } // namespace
 
-TForm2::TForm2(TicketRegister &reg, SaveCommand &saver, QWidget *parent)
+TForm2::TForm2(TicketBook &book, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TForm2>())
-    , m_register(reg)
-    , m_saver(saver)
+    , m_book(book)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form2"));
@@ -58,8 +56,8 @@ TForm2::~TForm2() = default;
 
 void TForm2::setUpControls()
 {
-    platform::placeWindow(*this, kDesignedFrame);
-    setFont(platform::windowFont());
+    // No button answers Esc, which leaves the dialog open with what was typed.
+    platform::setUpDialog(*this, kDesignedFrame);
     platform::setPixelFont(ui->Label10, platform::kPalatinoLinotype, 19,
                            platform::Bold | platform::Italic);
     QPalette red = ui->Label10->palette();
@@ -73,9 +71,6 @@ void TForm2::setUpControls()
                            platform::Bold);
     pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
     platform::setDesignedGroupBoxes(*this);
-    // The dialog has no cancel button: Esc must not close it and lose what was typed.
-    platform::ignoreEscape(*this);
-    platform::liftLengthLimits(*this);
     for (QLabel *label :
          {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
         label->adjustSize();
@@ -103,14 +98,6 @@ void TForm2::connectHandlers()
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
 }
 
-void TForm2::setPrintPrompt(TForm5 *prompt)
-{
-    m_printPrompt = prompt;
-    if (prompt)
-        connect(prompt, &TForm5::newTicketDialogCloseRequested, this,
-                [this] { m_promptEndedDialog = true; });
-}
-
 void TForm2::FormCreate()
 {
     ui->ComboBox1->clear();
@@ -131,7 +118,7 @@ void TForm2::prepareForNewTicket(const QDate &today)
          {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit4})
         field->clear();
     ui->Label10->setText(QStringLiteral("Квитанция №")
-                         + newticket::nextNumberText(m_register.vars.NextTicketNo));
+                         + newticket::nextNumberText(m_book.vars().NextTicketNo));
     ui->Label10->adjustSize();
 }
 
@@ -234,64 +221,39 @@ newticket::Entry TForm2::entry() const
     entry.faultIndex = ui->ComboBox2->currentIndex();
     entry.customFault = ui->Edit7->text();
     entry.estimatedPrice = ui->Edit8->text();
-    entry.phoneHandedOver = ui->CheckBox1->isChecked();
-    entry.batteryHandedOver = ui->CheckBox2->isChecked();
-    entry.chargerHandedOver = ui->CheckBox3->isChecked();
+    entry.handedOver
+        = {ui->CheckBox1->isChecked(), ui->CheckBox2->isChecked(), ui->CheckBox3->isChecked()};
     return entry;
-}
-
-// The table has no row beyond the last ticket it can hold, and there is no number past the
-// largest one: refuse the ticket rather than lose or misnumber it.
-bool TForm2::refusedForLackOfRoom()
-{
-    const ProgramVariables &vars = m_register.vars;
-    if (vars.RecordCount >= kMaxTickets) {
-        platform::ShowMessage(
-            QStringLiteral("Нет места для новой квитанции: в базе уже %1 квитанции")
-                .arg(kMaxTickets));
-        return true;
-    }
-    if (vars.NextTicketNo == newticket::kNumbersRunOut) {
-        platform::ShowMessage(QStringLiteral("Нет свободного номера для новой квитанции"));
-        return true;
-    }
-    return false;
 }
 
 void TForm2::BitBtn1Click()
 {
-    if (refusedForLackOfRoom())
-        return;
-    const newticket::Entry newTicket = entry();
-    if (const std::optional<Field> missing = newticket::firstMissingField(newTicket)) {
-        QLineEdit *field = fieldWidget(*missing);
-        field->show();
-        field->setFocus();
-        platform::ShowMessage(newticket::missingMessage(*missing));
+    if (const std::optional<newticket::IntakeRefusal> refusal = m_book.takeIn(entry())) {
+        if (refusal->missingField) {
+            QLineEdit *field = fieldWidget(*refusal->missingField);
+            field->show();
+            field->setFocus();
+        }
+        platform::ShowMessage(refusal->message());
         return;
     }
-
-    ProgramVariables &vars = m_register.vars;
-    const int row = vars.RecordCount + 1;
-    for (const auto &[column, text] :
-         newticket::ticketCells(newTicket, vars.NextTicketNo, vars.TodayText))
-        m_register.table.setCell(column, row, text);
     ui->Edit3->hide();
-    ++vars.RecordCount;
-    vars.NextTicketNo = newticket::counterAfter(vars.NextTicketNo);
-    m_saver.Save();
     showPrintPrompt();
 }
 
 void TForm2::showPrintPrompt()
 {
-    if (m_printPrompt) {
-        m_promptEndedDialog = false;
-        m_printPrompt->exec();
-        if (!m_promptEndedDialog)
-            return;
-    }
+    m_closeRequested = false;
+    const bool answered = isSignalConnected(QMetaMethod::fromSignal(&TForm2::printPromptRequested));
+    emit printPromptRequested();
+    if (answered && !m_closeRequested)
+        return;
     done(QDialog::Rejected);
+}
+
+void TForm2::Close()
+{
+    m_closeRequested = true;
 }
 
 void TForm2::BitBtn2Click()

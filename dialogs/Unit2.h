@@ -1,10 +1,9 @@
 // The new-ticket dialog: takes in one repair ticket, appends it to the ticket table, writes
-// the register file and hands over to the print prompt.
+// the register file and asks for the print prompt.
 #pragma once
 
-#include "dialogs/NewTicketEntry.h"
-#include "register/SaveCommand.h"
-#include "register/TicketRegister.h"
+#include "register/NewTicketEntry.h"
+#include "register/TicketBook.h"
 
 #include <QDialog>
 
@@ -18,18 +17,13 @@ class TForm2;
 class QDate;
 class QKeyEvent;
 class QLineEdit;
-class TForm5;
 
 class TForm2 : public QDialog
 {
     Q_OBJECT
 public:
-    TForm2(tickets::TicketRegister &reg, tickets::SaveCommand &saver, QWidget *parent = nullptr);
+    explicit TForm2(tickets::TicketBook &book, QWidget *parent = nullptr);
     ~TForm2() override;
-
-    // The print prompt that follows every new ticket. Showing it ends this dialog, which
-    // stays on screen behind the prompt and closes when the prompt closes.
-    void setPrintPrompt(TForm5 *prompt);
 
     // What each opening sets: the date line (today as the caller's clock tells it), the
     // emptied text fields and the number the ticket will get. The lists, the check boxes
@@ -42,6 +36,16 @@ public slots:
     void ComboBox2Change();
     void BitBtn1Click();
     void BitBtn2Click();
+    // Ends the dialog's modal state, as the print prompt does when it is shown: the dialog
+    // stays on screen, behind the prompt, and closes once the handler that showed the prompt
+    // has come back to it.
+    void Close();
+
+signals:
+    // A ticket has been taken in and saved: the print prompt is wanted now, while this dialog
+    // is still modal behind it. Connect directly: the dialog closes when the signal returns,
+    // if the prompt asked it to or nothing answered.
+    void printPromptRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,13 +68,10 @@ private:
     bool isDigitField(const QWidget *field) const;
     QLineEdit *fieldWidget(newticket::Field field) const;
     newticket::Entry entry() const;
-    bool refusedForLackOfRoom();
     void showPrintPrompt();
 
     std::unique_ptr<Ui::TForm2> ui;
-    tickets::TicketRegister &m_register;
-    tickets::SaveCommand &m_saver;
-    TForm5 *m_printPrompt = nullptr;
-    bool m_promptEndedDialog = false;
+    tickets::TicketBook &m_book;
+    bool m_closeRequested = false;
     std::vector<EnterStep> m_enterSteps;
 };

@@ -2,9 +2,7 @@
 #include "dialogs/Unit3.h"
 
 #include "platform/DialogLook.h"
-#include "platform/Fonts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/WindowPlacement.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit3.h"
 
@@ -17,11 +15,10 @@ constexpr int kButtonPixels = 19;
 
 } // namespace
 
-TForm3::TForm3(TicketRegister &reg, SaveCommand &saver, QWidget *parent)
+TForm3::TForm3(TicketBook &book, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TForm3>())
-    , m_register(reg)
-    , m_saver(saver)
+    , m_book(book)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form3"));
@@ -35,24 +32,21 @@ TForm3::~TForm3() = default;
 
 void TForm3::setUpControls()
 {
-    platform::placeWindow(*this, kDesignedFrame);
-    setFont(platform::windowFont());
+    // No button answers Esc or Enter: both leave the dialog open.
+    platform::setUpDialog(*this, kDesignedFrame);
     pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
-    // The window has no cancel button: Esc leaves it open, as Enter does.
-    platform::ignoreEscape(*this);
-    platform::liftLengthLimits(*this);
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
 }
 
 void TForm3::editSelectedTicket()
 {
-    const int row = m_register.vars.SelectedRow;
-    if (m_register.table.cellView(colTicketNo, row).isEmpty()) {
+    const int row = m_book.vars().SelectedRow;
+    if (m_book.table().cell(colTicketNo, row).isEmpty()) {
         platform::ShowMessage(QStringLiteral("Данное поле-пустое!"));
         return;
     }
-    showOutcome(readOutcome(m_register.table, row));
+    showOutcome(readOutcome(m_book.table(), row));
     exec();
 }
 
@@ -110,9 +104,7 @@ Readiness TForm3::shownReadiness() const
 
 void TForm3::BitBtn1Click()
 {
-    writeOutcome(m_register.table, m_register.vars.SelectedRow, shownOutcome(),
-                 m_register.vars.TodayText);
-    m_saver.Save();
+    m_book.recordOutcome(m_book.vars().SelectedRow, shownOutcome());
     accept();
 }
 

@@ -1,9 +1,8 @@
 // The edit-ticket dialog: records the outcome of a repair for the selected ticket.
 #pragma once
 
-#include "dialogs/TicketOutcome.h"
-#include "register/SaveCommand.h"
-#include "register/TicketRegister.h"
+#include "register/TicketBook.h"
+#include "register/TicketOutcome.h"
 
 #include <QDialog>
 
@@ -17,7 +16,7 @@ class TForm3 : public QDialog
 {
     Q_OBJECT
 public:
-    TForm3(tickets::TicketRegister &reg, tickets::SaveCommand &saver, QWidget *parent = nullptr);
+    explicit TForm3(tickets::TicketBook &book, QWidget *parent = nullptr);
     ~TForm3() override;
 
     // Shows the ticket in row SelectedRow and runs the dialog modally; a row without a
@@ -37,6 +36,5 @@ private:
     tickets::Readiness shownReadiness() const;
 
     std::unique_ptr<Ui::TForm3> ui;
-    tickets::TicketRegister &m_register;
-    tickets::SaveCommand &m_saver;
+    tickets::TicketBook &m_book;
 };

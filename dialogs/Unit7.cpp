@@ -2,8 +2,6 @@
 #include "dialogs/Unit7.h"
 
 #include "platform/DialogLook.h"
-#include "platform/Fonts.h"
-#include "platform/WindowPlacement.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit7.h"
 
@@ -14,20 +12,16 @@ constexpr int kButtonPixels = 21;
 
 } // namespace
 
-TForm7::TForm7(tickets::TicketRegister &reg, tickets::SaveCommand &saver, QWidget *parent)
+TForm7::TForm7(tickets::TicketBook &book, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TForm7>())
-    , m_register(reg)
-    , m_saver(saver)
+    , m_book(book)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form7"));
-    platform::placeWindow(*this, kDesignedFrame);
-    setFont(platform::windowFont());
+    // No button answers Esc or Enter: both leave the dialog open.
+    platform::setUpDialog(*this, kDesignedFrame);
     pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
-    // The window has no cancel button: Esc leaves it open, as Enter does.
-    platform::ignoreEscape(*this);
-    platform::liftLengthLimits(*this);
     // Label4 keeps its size and wraps inside it; the others fit their text.
     for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3})
         label->adjustSize();
@@ -39,7 +33,7 @@ TForm7::~TForm7() = default;
 
 void TForm7::editReceiptLines()
 {
-    const tickets::ProgramVariables &vars = m_register.vars;
+    const tickets::ProgramVariables &vars = m_book.vars();
     platform::fillField(*ui->Edit1, vars.ReceiptFirm);
     platform::fillField(*ui->Edit2, vars.ReceiptMaster);
     platform::fillField(*ui->Edit3, vars.ReceiptContacts);
@@ -48,11 +42,7 @@ void TForm7::editReceiptLines()
 
 void TForm7::BitBtn1Click()
 {
-    tickets::ProgramVariables &vars = m_register.vars;
-    vars.ReceiptFirm = ui->Edit1->text();
-    vars.ReceiptMaster = ui->Edit2->text();
-    vars.ReceiptContacts = ui->Edit3->text();
-    m_saver.Save();
+    m_book.setReceiptLines(ui->Edit1->text(), ui->Edit2->text(), ui->Edit3->text());
     accept();
 }
 

@@ -1,8 +1,7 @@
 // The receipt settings dialog: the three header lines every receipt carries.
 #pragma once
 
-#include "register/SaveCommand.h"
-#include "register/TicketRegister.h"
+#include "register/TicketBook.h"
 
 #include <QDialog>
 
@@ -16,7 +15,7 @@ class TForm7 : public QDialog
 {
     Q_OBJECT
 public:
-    TForm7(tickets::TicketRegister &reg, tickets::SaveCommand &saver, QWidget *parent = nullptr);
+    explicit TForm7(tickets::TicketBook &book, QWidget *parent = nullptr);
     ~TForm7() override;
 
     // Shows the present header lines and runs the dialog modally.
@@ -28,6 +27,5 @@ public slots:
 
 private:
     std::unique_ptr<Ui::TForm7> ui;
-    tickets::TicketRegister &m_register;
-    tickets::SaveCommand &m_saver;
+    tickets::TicketBook &m_book;
 };

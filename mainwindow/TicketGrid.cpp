@@ -2,6 +2,7 @@
 #include "mainwindow/TicketGrid.h"
 
 #include "mainwindow/GridCellDelegate.h"
+#include "register/TicketColumns.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr int kRowHeight = 24;
-constexpr std::array<int, 15> kColumnWidths
+constexpr std::array<int, tickets::kColumnCount> kColumnWidths
     = {44, 137, 91, 95, 60, 66, 99, 71, 53, 81, 26, 69, 34, 31, 25};
 
 } // namespace
@@ -54,7 +55,7 @@ void TicketGrid::setUpForTickets()
     // The header row is part of the grid for a double click, which keeps the selection.
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &TicketGrid::doubleClickedAnywhere, Qt::UniqueConnection);
-    for (int c = 0; c < int(kColumnWidths.size()); ++c)
+    for (int c = 0; c < tickets::kColumnCount; ++c)
         setColumnWidth(c, kColumnWidths[c]);
 
     QPalette face = palette();

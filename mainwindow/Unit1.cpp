@@ -5,8 +5,6 @@
 #include "dialogs/Unit3.h"
 #include "dialogs/Unit7.h"
 #include "mainwindow/MenuShortcutsFirst.h"
-#include "mainwindow/TicketDeletion.h"
-#include "mainwindow/TicketSearch.h"
 #include "mainwindow/Unit6.h"
 #include "platform/Clock.h"
 #include "platform/DialogLook.h"
@@ -15,10 +13,12 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TextFormats.h"
 #include "platform/WindowPlacement.h"
-#include "receipts/KitScan.h"
 #include "receipts/Receipt.h"
 #include "receipts/SystemPrintDialog.h"
 #include "receipts/Unit5.h"
+#include "register/DatePieces.h"
+#include "register/TicketDeletion.h"
+#include "register/TicketSearch.h"
 #include "reports/Unit4.h"
 #include "resources/Pictures.h"
 #include "ui_Unit1.h"
@@ -33,11 +33,14 @@ namespace {
 
 constexpr QRect kDesignedFrame(189, 109, 1046, 710);
 const QString kNotFound = QStringLiteral("Не найдено!");
-const QStringList kSearchFields = {
-    QStringLiteral("№ квитанции"),     QStringLiteral("Ф.И.О."), QStringLiteral("№ телефона"),
-    QStringLiteral("Модель телефона"), QStringLiteral("IMEI"),   QStringLiteral("№ АКБ"),
-    QStringLiteral("Дата приема"),
-};
+
+QStringList searchFieldCaptions()
+{
+    QStringList captions;
+    for (const ticketsearch::SearchField &field : ticketsearch::kSearchFields)
+        captions << QString::fromUtf16(field.caption);
+    return captions;
+}
 
 // The field list's item index: the item whose text the list shows, -1 for a typed text that
 // names no item (the list's current index still names the last item chosen then).
@@ -58,6 +61,9 @@ TForm1::TForm1(const platform::Clock &clock, QWidget *parent)
     , ui(std::make_unique<Ui::TForm1>())
     , m_clock(clock)
 {
+    // Every save, from any window, shows its failure here.
+    connect(&m_book, &TicketBook::saveFailed, this,
+            [] { platform::ShowMessage(saveFailedMessage()); });
     ui->setupUi(this);
     setUpControls();
     connectHandlers();
@@ -77,14 +83,24 @@ TForm1::~TForm1() = default;
 TForm1::Dialogs TForm1::createDialogs()
 {
     Dialogs dialogs {};
-    dialogs.Form2 = new TForm2(m_register, *this, this);
-    dialogs.Form3 = new TForm3(m_register, *this, this);
-    dialogs.Form4 = new TForm4(m_register, this);
-    dialogs.Form5 = new TForm5(m_register, this);
+    dialogs.Form2 = new TForm2(m_book, this);
+    dialogs.Form3 = new TForm3(m_book, this);
+    dialogs.Form4 = new TForm4(m_book.contents(), this);
+    dialogs.Form5 = new TForm5(m_book.contents(), this);
     dialogs.AboutBox = new TAboutBox(this);
-    dialogs.Form7 = new TForm7(m_register, *this, this);
-    dialogs.Form2->setPrintPrompt(dialogs.Form5);
+    dialogs.Form7 = new TForm7(m_book, this);
+    // The prompt runs inside the new-ticket dialog's OK, so that it opens while that dialog is
+    // still modal behind it; as it is shown, it ends the dialog's modal state.
+    connect(dialogs.Form2, &TForm2::printPromptRequested, this, &TForm1::showPrintPrompt,
+            Qt::DirectConnection);
+    connect(dialogs.Form5, &TForm5::newTicketDialogCloseRequested, dialogs.Form2, &TForm2::Close,
+            Qt::DirectConnection);
     return dialogs;
+}
+
+void TForm1::showPrintPrompt()
+{
+    m_dialogs.Form5->exec();
 }
 
 void TForm1::setPrintDialog(receipts::ReceiptPrintDialog &dialog)
@@ -113,7 +129,7 @@ void TForm1::setUpControls()
     ui->N5->setSeparator(true);
     platform::liftLengthLimits(*this);
 
-    ui->StringGrid1->setModel(&m_register.table);
+    ui->StringGrid1->setModel(&m_book.table());
     ui->StringGrid1->setUpForTickets();
 
     // The menu sees its shortcut keys before the focused text control does.
@@ -166,11 +182,11 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 void TForm1::FormCreate()
 {
     for (int c = 0; c < kColumnCount; ++c)
-        m_register.table.setCell(c, 0, QString::fromUtf16(kHeaderTexts[c]));
+        table().setCell(c, 0, QString::fromUtf16(kHeaderTexts[c]));
     {
         const QSignalBlocker quiet(ui->ComboBox1);
         ui->ComboBox1->clear();
-        ui->ComboBox1->addItems(kSearchFields);
+        ui->ComboBox1->addItems(searchFieldCaptions());
         ui->ComboBox1->setCurrentIndex(0);
     }
     vars().NextTicketNo = 1;
@@ -190,22 +206,21 @@ void TForm1::Timer1Timer()
     // the variables keep their values rather than raising an error box every tick.
     const QString date = ui->Label2->text();
     qint32 number = 0;
-    if (!platform::tryStrToInt(QStringView(date).mid(3, 2), number))
+    if (!platform::tryStrToInt(datePiece(QStringView(date), kMonthPiece), number))
         return;
     vars().CurrentMonth = number;
-    if (platform::tryStrToInt(QStringView(date).mid(6, 4), number))
+    if (platform::tryStrToInt(datePiece(QStringView(date), kYearPiece), number))
         vars().CurrentYear = number;
 }
 
 void TForm1::Save()
 {
-    if (!m_file.save(m_register.table, m_register.vars))
-        platform::ShowMessage(saveFailedMessage());
+    m_book.save();
 }
 
 void TForm1::Open()
 {
-    if (m_file.open(m_register.table, m_register.vars) != RegisterFile::OpenResult::Opened)
+    if (m_book.open() != RegisterFile::OpenResult::Opened)
         platform::ShowMessage(openFailedMessage());
 }
 
@@ -267,8 +282,7 @@ void TForm1::BitBtn1Click()
             QStringLiteral("Вы действительно хотите удалить данную запись?")))
         return;
     // The grid keeps its selection: the selected row now shows the ticket that followed.
-    ticketdeletion::removeTicket(m_register, row);
-    Save();
+    m_book.deleteTicket(row);
 }
 
 void TForm1::BitBtn2Click()
@@ -284,12 +298,10 @@ void TForm1::BitBtn2Click()
 void TForm1::Edit1Change()
 {
     m_itemSearchedBeforeChoice = -1;
-    vars().SearchNextRow = 1;
-    const std::optional<int> found = ticketsearch::findFirst(
-        table(), vars().RecordCount, searchColumn(ui->ComboBox1), ui->Edit1->text());
+    const std::optional<int> found = ticketsearch::searchNewText(
+        table(), vars(), searchColumn(ui->ComboBox1), ui->Edit1->text());
     if (found) {
         ui->StringGrid1->moveToRow(*found);
-        vars().SearchNextRow = *found + 1;
         return;
     }
     platform::ShowMessage(kNotFound);
@@ -306,17 +318,13 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     m_itemSearchedBeforeChoice = -1;
-    const int column = searchColumn(ui->ComboBox1);
-    if (vars().SearchNextRow == 0)
-        vars().SearchNextRow = 1;
-    const std::optional<int> found = ticketsearch::findNext(
-        table(), vars().RecordCount, column, ui->Edit1->text(), vars().SearchNextRow);
+    const std::optional<int> found = ticketsearch::searchNextMatch(
+        table(), vars(), searchColumn(ui->ComboBox1), ui->Edit1->text());
     if (!found) {
         platform::ShowMessage(kNotFound);
         return;
     }
     ui->StringGrid1->moveToRow(*found);
-    vars().SearchNextRow = *found + 1;
 }
 
 void TForm1::Image1Click()
@@ -331,8 +339,7 @@ void TForm1::Image1Click()
 void TForm1::N6Click()
 {
     const int row = vars().SelectedRow;
-    const receipts::KitFlags kit = receipts::scanKit(table().cellView(colKit, row));
-    if (table().cellView(colTicketNo, row).isEmpty()) {
+    if (table().cell(colTicketNo, row).isEmpty()) {
         platform::ShowMessage(QStringLiteral("Данное поле пустое!"));
         return;
     }
@@ -340,7 +347,7 @@ void TForm1::N6Click()
             QStringLiteral("Вы действительно хотите напечатать квитанцию для данной записи?")))
         return;
     // The receipt fonts live on the print prompt's hidden labels.
-    receipts::printReceiptShowingFailure(m_register, row, kit, m_dialogs.Form5->receiptFonts(),
+    receipts::printReceiptShowingFailure(ticketRegister(), row, m_dialogs.Form5->receiptFonts(),
                                          m_printDialog, this);
 }
 

@@ -1,10 +1,8 @@
 // The main window: the grid over the ticket table, the command buttons, the search bar,
-// the clock and the main menu. It owns the register and its file.
+// the clock and the main menu. It owns the ticket book (table, variables, register file).
 #pragma once
 
-#include "register/RegisterFile.h"
-#include "register/SaveCommand.h"
-#include "register/TicketRegister.h"
+#include "register/TicketBook.h"
 
 #include <QMainWindow>
 
@@ -28,7 +26,7 @@ class TForm5;
 class TForm7;
 class TAboutBox;
 
-class TForm1 : public QMainWindow, public tickets::SaveCommand
+class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -55,15 +53,16 @@ public:
     // unless set.
     void setPrintDialog(receipts::ReceiptPrintDialog &dialog);
 
-    tickets::TicketRegister &ticketRegister() { return m_register; }
-    tickets::TicketTable &table() { return m_register.table; }
-    tickets::ProgramVariables &vars() { return m_register.vars; }
+    tickets::TicketBook &book() { return m_book; }
+    tickets::TicketRegister &ticketRegister() { return m_book.contents(); }
+    tickets::TicketTable &table() { return m_book.table(); }
+    tickets::ProgramVariables &vars() { return m_book.vars(); }
 
     // Every save needs the lock from now on; the program takes it before the window exists.
-    void requireRegisterLock(const tickets::RegisterLock &lock) { m_file.requireLock(lock); }
+    void requireRegisterLock(const tickets::RegisterLock &lock) { m_book.requireLock(lock); }
 
     // The register file operations; failures are shown here and never returned.
-    void Save() override;
+    void Save();
     void Open();
 
 public slots:
@@ -77,13 +76,13 @@ public slots:
     void Button1Click();
     void Button2Click();
     void Image1Click();
-    void N2Click();
-    void N6Click();
-    void N8Click();
-    void N9Click();
-    void N10Click();
-    void N11Click();
-    void N16Click();
+    void N2Click(); // "О программе": the About box
+    void N6Click(); // "Печать": the receipt of the selected ticket
+    void N8Click(); // "Квитанция": the receipt settings dialog
+    void N9Click(); // "Сохранить": writes the register file
+    void N10Click(); // "Загрузить": reads the register file again, below the tickets shown
+    void N11Click(); // "Выход": closes the main window and so ends the program
+    void N16Click(); // "Отчеты": the period report, preset to the clock's month and year
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,11 +93,11 @@ private:
     Dialogs createDialogs();
     void fieldListTextChanged();
     void fieldListItemChosen(int item);
+    void showPrintPrompt();
 
     std::unique_ptr<Ui::TForm1> ui;
     const platform::Clock &m_clock;
-    tickets::TicketRegister m_register;
-    tickets::RegisterFile m_file;
+    tickets::TicketBook m_book;
     QTimer *Timer1 = nullptr;
     std::unique_ptr<receipts::SystemPrintDialog> m_systemPrintDialog;
     receipts::ReceiptPrintDialog *m_printDialog = nullptr;

@@ -1,6 +1,9 @@
 // The shared behaviour of the windows' controls.
 #include "platform/DialogLook.h"
 
+#include "platform/Fonts.h"
+#include "platform/WindowPlacement.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
@@ -69,6 +72,14 @@ void setDesignedGroupBoxes(QWidget &window)
 {
     for (QGroupBox *box : window.findChildren<QGroupBox *>())
         box->setStyleSheet(groupBoxSheet(*box));
+}
+
+void setUpDialog(QDialog &dialog, const QRect &designedFrame)
+{
+    placeWindow(dialog, designedFrame);
+    dialog.setFont(windowFont());
+    ignoreEscape(dialog);
+    liftLengthLimits(dialog);
 }
 
 } // namespace platform

@@ -3,10 +3,16 @@
 
 class QDialog;
 class QLineEdit;
+class QRect;
 class QString;
 class QWidget;
 
 namespace platform {
+
+// What the constructor of every dialog of the program sets up once its layout is built: the
+// frame where the dialog was designed, the program's window font, Esc that leaves it open,
+// and text fields without a length limit.
+void setUpDialog(QDialog &dialog, const QRect &designedFrame);
 
 // Esc leaves the dialog open: the program's dialogs close by their buttons and their title
 // bar only, so a stray Esc never loses what was typed or skips a question.

@@ -11,13 +11,13 @@
 #include <memory>
 
 namespace receipts {
-namespace {
 
-// Where Qt's CUPS print engine keeps the job options chosen in the print dialog's printer
-// properties (pairs of option name and value).
-constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
-} // namespace
+bool jobAccepted(int ippStatus)
+{
+    // Every status below the redirections is one of the successful ones.
+    constexpr int kFirstRedirection = 0x0200;
+    return ippStatus >= 0 && ippStatus < kFirstRedirection;
+}
 
 PrintJobSettings jobSettingsOf(QPrinter &printer)
 {
@@ -118,9 +118,7 @@ int submitPdfJob(const QByteArray &pdf, const PrintJobSettings &settings)
         cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
         return cancel();
     }
-    // Every status below the redirections is one of the successful ones.
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData())
-        >= IPP_STATUS_REDIRECTION_OTHER_SITE)
+    if (!jobAccepted(cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData())))
         return cancel();
     return job;
 }

@@ -4,11 +4,17 @@
 
 #include <QByteArray>
 #include <QPageLayout>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QString>
 #include <QStringList>
 
 namespace receipts {
+
+// Where Qt's CUPS print engine keeps the job options chosen in the print dialog's printer
+// properties (pairs of option name and value). Qt names the key only in a private header; an
+// engine that no longer knows it keeps no options under it, which the printing tests notice.
+inline constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // What the job takes over from the printer chosen in the print dialog.
 struct PrintJobSettings
@@ -28,6 +34,11 @@ PrintJobSettings jobSettingsOf(QPrinter &printer);
 // True where the program submits its print jobs itself (through CUPS), so that it learns
 // whether the job was accepted; elsewhere the printer's own engine prints.
 bool submitsJobsItself();
+
+// Whether the printing service took a job, judged by the IPP status that finished its
+// document: a successful status (0x0000 to 0x01FF) gives a job; a redirection, a client error
+// or a server error (0x0200 on) does not.
+bool jobAccepted(int ippStatus);
 
 // Submits a PDF document as one print job. The job's id, or 0 when the printing service
 // refused it or could not be reached; a job that waits in a paused queue has an id.

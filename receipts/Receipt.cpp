@@ -4,6 +4,7 @@
 #include "platform/MessageBoxes.h"
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/ReceiptPrintDialog.h"
+#include "register/KitText.h"
 #include "register/TicketCellValues.h"
 
 using namespace tickets;
@@ -49,9 +50,10 @@ QString receiptDocumentName(const TicketTable &table, int row)
 }
 
 void writeReceipt(PrinterTextChannel &channel, const TicketRegister &reg, int row,
-                  const KitFlags &kit, const ReceiptFonts &fonts)
+                  const ReceiptFonts &fonts)
 {
     const TicketTable &table = reg.table;
+    const KitFlags kit = scanKit(table.cell(colKit, row));
     channel.setFont(fonts.title);
     channel.open(receiptDocumentName(table, row));
     channel.lineEnd();
@@ -99,8 +101,8 @@ void writeReceipt(PrinterTextChannel &channel, const TicketRegister &reg, int ro
     channel.close();
 }
 
-PrintResult printReceipt(TicketRegister &reg, int row, const KitFlags &kit,
-                         const ReceiptFonts &fonts, ReceiptPrintDialog &dialog, QWidget *parent)
+PrintResult printReceipt(TicketRegister &reg, int row, const ReceiptFonts &fonts,
+                         ReceiptPrintDialog &dialog, QWidget *parent)
 {
     ReceiptPrintDialog::Choice choice = dialog.run(parent);
     if (choice.outcome == ReceiptPrintDialog::Outcome::Cancelled)
@@ -109,7 +111,7 @@ PrintResult printReceipt(TicketRegister &reg, int row, const KitFlags &kit,
         return PrintResult::Failed;
     PrinterTextChannel channel(*choice.surface);
     try {
-        writeReceipt(channel, reg, row, kit, fonts);
+        writeReceipt(channel, reg, row, fonts);
     } catch (const PrinterFailure &) {
         channel.abandon();
         return PrintResult::Failed;
@@ -118,12 +120,11 @@ PrintResult printReceipt(TicketRegister &reg, int row, const KitFlags &kit,
     return PrintResult::Printed;
 }
 
-bool printReceiptShowingFailure(TicketRegister &reg, int row, const KitFlags &kit,
-                                const ReceiptFonts &fonts, ReceiptPrintDialog *dialog,
-                                QWidget *parent)
+bool printReceiptShowingFailure(TicketRegister &reg, int row, const ReceiptFonts &fonts,
+                                ReceiptPrintDialog *dialog, QWidget *parent)
 {
     const PrintResult result
-        = dialog ? printReceipt(reg, row, kit, fonts, *dialog, parent) : PrintResult::Failed;
+        = dialog ? printReceipt(reg, row, fonts, *dialog, parent) : PrintResult::Failed;
     if (result == PrintResult::Failed)
         platform::ShowMessage(QString::fromUtf16(kPrintFailureMessage));
     return result == PrintResult::Printed;

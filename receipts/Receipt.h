@@ -2,7 +2,6 @@
 // printing it on the printer the user picks.
 #pragma once
 
-#include "receipts/KitScan.h"
 #include "receipts/ReceiptFonts.h"
 #include "register/TicketRegister.h"
 
@@ -21,22 +20,21 @@ inline constexpr char16_t kPrintFailureMessage[]
 // The print job's name: "Квитанция №" and the ticket number.
 QString receiptDocumentName(const tickets::TicketTable &table, int row);
 
-// Opens the channel, writes the receipt of the row and closes the channel. Throws
-// PrinterFailure when the printer fails.
+// Opens the channel, writes the receipt of the row and closes the channel; the kit line comes
+// from a scan of the row's kit text. Throws PrinterFailure when the printer fails.
 void writeReceipt(PrinterTextChannel &channel, const tickets::TicketRegister &reg, int row,
-                  const KitFlags &kit, const ReceiptFonts &fonts);
+                  const ReceiptFonts &fonts);
 
 enum class PrintResult { Printed, Cancelled, Failed };
 
 // Runs the print dialog, prints the receipt of the row on the chosen printer and then marks the
 // row "+". A cancelled dialog or a failure changes nothing.
-PrintResult printReceipt(tickets::TicketRegister &reg, int row, const KitFlags &kit,
-                         const ReceiptFonts &fonts, ReceiptPrintDialog &dialog, QWidget *parent);
+PrintResult printReceipt(tickets::TicketRegister &reg, int row, const ReceiptFonts &fonts,
+                         ReceiptPrintDialog &dialog, QWidget *parent);
 
 // printReceipt as both entry points use it: a failure is shown to the user, and a window with
 // no print dialog given counts as a computer with no printer. True when the receipt was printed.
-bool printReceiptShowingFailure(tickets::TicketRegister &reg, int row, const KitFlags &kit,
-                                const ReceiptFonts &fonts, ReceiptPrintDialog *dialog,
-                                QWidget *parent);
+bool printReceiptShowingFailure(tickets::TicketRegister &reg, int row, const ReceiptFonts &fonts,
+                                ReceiptPrintDialog *dialog, QWidget *parent);
 
 } // namespace receipts

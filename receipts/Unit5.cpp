@@ -3,8 +3,6 @@
 
 #include "platform/DialogLook.h"
 #include "platform/Fonts.h"
-#include "platform/WindowPlacement.h"
-#include "receipts/KitScan.h"
 #include "receipts/Receipt.h"
 #include "register/TicketCellValues.h"
 #include "resources/PictureButtons.h"
@@ -30,14 +28,12 @@ TForm5::TForm5(TicketRegister &reg, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form5"));
-    platform::placeWindow(*this, kDesignedFrame);
-    setFont(platform::windowFont());
+    // Only "Да" and "Нет" answer the prompt: Esc, answered by no button, would otherwise close
+    // it and the new-ticket dialog with it before the question is answered.
+    platform::setUpDialog(*this, kDesignedFrame);
     platform::setPixelFont(ui->Label1, platform::kTimesNewRoman, kQuestionPixels,
                            platform::Bold | platform::Italic);
     pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
-    // The prompt has no cancel button: Esc would close it and the new-ticket dialog with it,
-    // before the question is answered.
-    platform::ignoreEscape(*this);
     ui->Image1->setPixmap(
         pictures::load(pictures::kPrint)
             .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -79,10 +75,8 @@ void TForm5::FormShow()
 
 void TForm5::BitBtn1Click()
 {
-    const int row = m_register.vars.RecordCount;
-    const receipts::KitFlags kit = receipts::scanKit(m_register.table.cellView(colKit, row));
-    if (receipts::printReceiptShowingFailure(m_register, row, kit, receiptFonts(), m_printDialog,
-                                             this))
+    if (receipts::printReceiptShowingFailure(m_register, m_register.vars.RecordCount,
+                                             receiptFonts(), m_printDialog, this))
         close();
 }
 

@@ -2,28 +2,9 @@
 #include "register/PeriodFigures.h"
 
 #include "platform/IntegerText.h"
+#include "register/DatePieces.h"
 
 namespace tickets {
-namespace {
-
-// Where a mode's piece of a date text DD.MM.YYYY starts, counted from 0, and how long it is.
-struct Piece
-{
-    qsizetype from;
-    qsizetype length;
-};
-
-constexpr Piece kMonthAndYear {3, 7};
-constexpr Piece kYear {6, 4};
-
-QStringView pieceOf(QStringView date, Piece piece)
-{
-    if (date.size() <= piece.from)
-        return {};
-    return date.sliced(piece.from, qMin(piece.length, date.size() - piece.from));
-}
-
-} // namespace
 
 ReportPeriod::ReportPeriod(Mode mode, QString key)
     : m_mode(mode)
@@ -46,9 +27,9 @@ QStringView ReportPeriod::keyOf(Mode mode, QStringView date)
     case Mode::Day:
         return date;
     case Mode::Month:
-        return pieceOf(date, kMonthAndYear);
+        return datePiece(date, kMonthAndYearPiece);
     case Mode::Year:
-        return pieceOf(date, kYear);
+        return datePiece(date, kYearPiece);
     }
     return date;
 }

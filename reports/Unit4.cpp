@@ -5,7 +5,6 @@
 #include "platform/DialogLook.h"
 #include "platform/Fonts.h"
 #include "platform/IntegerText.h"
-#include "platform/WindowPlacement.h"
 #include "reports/PeriodReport.h"
 #include "ui_Unit4.h"
 
@@ -34,12 +33,9 @@ TForm4::TForm4(const tickets::TicketRegister &reg, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form4"));
-    setFont(platform::windowFont());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    platform::placeWindow(*this, kDesignedFrame);
-    // The report has no cancel button: it closes by "Отмена" and its title bar.
-    platform::ignoreEscape(*this);
-    platform::liftLengthLimits(*this);
+    // No button answers Esc: the report closes by "Отмена" and its title bar only.
+    platform::setUpDialog(*this, kDesignedFrame);
     platform::setPixelFont(ui->Label14, platform::kWindowFontFamily, kTitlePixels, platform::Bold);
     platform::setPixelFont(ui->Label7, platform::kTimesNewRoman, kTotalPixels, platform::Bold);
     platform::setPixelFont(ui->Label13, platform::kWindowFontFamily, kTotalPixels, platform::Bold);

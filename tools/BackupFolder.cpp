@@ -1,4 +1,5 @@
-// Copies written through PendingFile, compared with the newest before writing.
+// Copies written through PendingFile, compared with the newest before writing, and marked
+// with the register they were made from.
 #include "tools/BackupFolder.h"
 
 #include "register/FileDescriptor.h"
@@ -7,9 +8,12 @@
 #include "tools/PendingFile.h"
 #include "tools/ToolText.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +82,25 @@ FileBytes readUntilTwoAgree(int file, const QString &path)
     return last.read() ? unsettled(path) : last;
 }
 
+// The part of a copy's name that holds its date: YYYY-MM-DD-HHMMSS, which sorts as the
+// dates do.
+QStringView stampOf(QStringView name)
+{
+    return name.mid(5, 17);
+}
+
+QString realPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // No file yet: the folder's real path and the name.
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : folder + u'/' + info.fileName();
+}
+
 } // namespace
 
 FileBytes readRegisterToCopy(const QString &path)
@@ -99,20 +122,34 @@ FileBytes readRegisterToCopy(const QString &path)
     return readUntilTwoAgree(file.get(), path);
 }
 
-BackupFolder::BackupFolder(QString folder)
+BackupFolder::BackupFolder(QString folder, const QString &registerPath)
     : m_folder(std::move(folder))
+    , m_mark(registerMark(registerPath))
 {
 }
 
-QString BackupFolder::copyName(const QDateTime &when)
+QString BackupFolder::registerMark(const QString &registerPath)
 {
-    return QStringLiteral("base-%1.dat").arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+    QByteArray machine = QSysInfo::machineUniqueId();
+    if (machine.isEmpty())
+        machine = QSysInfo::machineHostName().toUtf8();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(machine);
+    digest.addData(QByteArrayView("\0", 1));
+    digest.addData(fileNameBytes(realPath(registerPath)));
+    return QString::fromLatin1(digest.result().left(4).toHex());
+}
+
+QString BackupFolder::copyName(const QDateTime &when, const QString &mark)
+{
+    return QStringLiteral("base-%1-%2.dat")
+        .arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")), mark);
 }
 
 bool BackupFolder::isCopyName(const QString &name)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^base-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.dat$"));
+        QStringLiteral("^base-\\d{4}-\\d{2}-\\d{2}-\\d{6}(-[0-9a-f]{8})?\\.dat$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -123,38 +160,78 @@ QString BackupFolder::pathOf(const QString &name) const
 
 QStringList BackupFolder::copies() const
 {
+    const QString ending = u'-' + m_mark + QStringLiteral(".dat");
     QStringList names;
     const QStringList all = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : all) {
         struct stat info;
         // Only regular files are copies: a link named like one is someone else's.
-        if (isCopyName(name) && ::lstat(fileNameBytes(pathOf(name)).constData(), &info) == 0
+        if (isCopyName(name) && name.endsWith(ending)
+            && ::lstat(fileNameBytes(pathOf(name)).constData(), &info) == 0
             && S_ISREG(info.st_mode))
             names << name;
     }
-    // The names sort as their times do.
+    // One register's names differ in their dates alone.
     std::sort(names.begin(), names.end(), std::greater<>());
     return names;
+}
+
+QStringList BackupFolder::ranked(QStringList names, QStringView stamp)
+{
+    std::stable_partition(names.begin(), names.end(),
+                          [stamp](const QString &name) { return stampOf(name) <= stamp; });
+    return names;
+}
+
+BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
+{
+    const QByteArray path = fileNameBytes(folder);
+    struct stat info;
+    if (::stat(path.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return Prepared::Existed;
+        *error = ENOTDIR;
+        return Prepared::Failed;
+    }
+    if (errno != ENOENT) {
+        *error = errno;
+        return Prepared::Failed;
+    }
+    // One level only: a mistyped path fails rather than making folders nobody looks in.
+    if (::mkdir(path.constData(), 0700) == 0)
+        return Prepared::Made;
+    *error = errno;
+    if (*error == EEXIST) {
+        // Made meanwhile, or a name that leads nowhere (a dangling link).
+        if (::stat(path.constData(), &info) != 0)
+            *error = errno;
+        else if (S_ISDIR(info.st_mode))
+            return Prepared::Existed;
+        else
+            *error = ENOTDIR;
+    }
+    return Prepared::Failed;
 }
 
 BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
                                          const QDateTime &now) const
 {
     Stored result;
-    const QStringList existing = copies();
+    const QString name = copyName(now, m_mark);
+    const QStringList existing = ranked(copies(), stampOf(name));
     if (!existing.isEmpty() && holdsBytes(pathOf(existing.first()), bytes)) {
         result.status = Stored::Status::Unchanged;
         result.path = pathOf(existing.first());
         return result;
     }
-    result.path = pathOf(copyName(now));
+    result.path = pathOf(name);
     PendingFile copy(result.path);
     bool written = copy.open(0600) && copy.write(bytes) && copy.setModeAndOwner(mode & 0666)
         && copy.commitNew();
     // A copy made in the same second (a backup and a restore, two backups) already has the
     // name: this one takes the next free second, so that names still sort as times do.
     for (int later = 1; !written && copy.error() == EEXIST && later <= kMostLaterNames; ++later) {
-        result.path = pathOf(copyName(now.addSecs(later)));
+        result.path = pathOf(copyName(now.addSecs(later), m_mark));
         copy.setFinalName(result.path);
         written = copy.commitNew();
     }
@@ -166,12 +243,16 @@ BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
     return result;
 }
 
-QStringList BackupFolder::keepNewest(int keep, QString *error) const
+QStringList BackupFolder::keepNewest(int keep, const QString &current, QString *error) const
 {
+    const QString currentName = QFileInfo(current).fileName();
+    QStringList others = copies();
+    others.removeAll(currentName);
+    QStringList order = ranked(others, stampOf(currentName));
+    order.prepend(currentName);
     QStringList removed;
-    const QStringList existing = copies();
-    for (qsizetype i = qMax(keep, 0); i < existing.size(); ++i) {
-        const QString path = pathOf(existing[i]);
+    for (qsizetype i = qMax(keep, 1); i < order.size(); ++i) {
+        const QString path = pathOf(order[i]);
         if (::unlink(fileNameBytes(path).constData()) == 0)
             removed << path;
         else if (error)

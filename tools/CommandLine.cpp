@@ -35,6 +35,7 @@ struct Arguments
     std::optional<QString> output;
     std::optional<QString> to;
     std::optional<QString> keep;
+    bool force = false;
     bool help = false;
 };
 
@@ -48,8 +49,9 @@ public:
     QString text;
 };
 
-// Options with a value take it as the next argument or after "="; "--" ends the options.
-Arguments parse(const QStringList &arguments, const QStringList &options)
+// Options with a value take it as the next argument or after "="; "--force", where the
+// command takes it, has none; "--" ends the options.
+Arguments parse(const QStringList &arguments, const QStringList &options, bool takesForce = false)
 {
     Arguments parsed;
     bool optionsEnded = false;
@@ -65,6 +67,10 @@ Arguments parse(const QStringList &arguments, const QStringList &options)
         }
         if (argument == u"--help" || argument == u"-h") {
             parsed.help = true;
+            continue;
+        }
+        if (takesForce && argument == u"--force") {
+            parsed.force = true;
             continue;
         }
         const qsizetype equals = argument.indexOf(u'=');
@@ -154,7 +160,8 @@ int checkCommand(const Arguments &arguments, const Console &console)
         return kExitFailed;
     }
     const CheckReport report = checkRegister(input.bytes);
-    console.out(report.lines().join(u'\n').toUtf8() + '\n');
+    for (const QString &line : report.lines())
+        console.say(line);
     return report.clean() ? kExitDone : kExitFound;
 }
 
@@ -181,23 +188,27 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
         console.complain(input.message);
         return kExitFailed;
     }
-    struct stat folder;
-    const bool exists = ::stat(fileNameBytes(*arguments.to).constData(), &folder) == 0;
-    if (!exists || !S_ISDIR(folder.st_mode)) {
-        console.complain(fileMessage(QStringLiteral("Нет папки копий"), *arguments.to,
-                                     exists ? ENOTDIR : errno));
-        return kExitFailed;
-    }
     // Rotation removes copies there even when no new copy is written: the folder must be
-    // reached by the link rule before anything at all.
+    // reached by the link rule before anything at all, before it is made too.
     if (tickets::RegisterPlace::findPath(fileNameBytes(*arguments.to) + '/').found()
         == tickets::RegisterPlace::Found::LinkRefused) {
         console.complain(QStringLiteral("Не удалось записать копию в %1: %2")
                              .arg(quoted(*arguments.to), linkRefusedReason()));
         return kExitFailed;
     }
+    int folderError = 0;
+    const BackupFolder::Prepared folder = BackupFolder::prepare(*arguments.to, &folderError);
+    if (folder == BackupFolder::Prepared::Failed) {
+        console.complain(fileMessage(folderError == ENOENT || folderError == ENOTDIR
+                                         ? QStringLiteral("Нет папки копий")
+                                         : QStringLiteral("Не удалось создать папку копий"),
+                                     *arguments.to, folderError));
+        return kExitFailed;
+    }
+    if (folder == BackupFolder::Prepared::Made)
+        console.say(QStringLiteral("Создана папка копий %1").arg(quoted(*arguments.to)));
 
-    const BackupFolder copies(*arguments.to);
+    const BackupFolder copies(*arguments.to, file);
     const BackupFolder::Stored stored = copies.store(input.bytes, input.mode, now);
     if (stored.status == BackupFolder::Stored::Status::Failed) {
         console.complain(stored.error);
@@ -208,7 +219,7 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
                     : QStringLiteral("База не изменилась, новая копия не нужна: %1")
                           .arg(quoted(stored.path)));
     QString error;
-    for (const QString &removed : copies.keepNewest(keep, &error))
+    for (const QString &removed : copies.keepNewest(keep, stored.path, &error))
         console.say(QStringLiteral("Удалена старая копия %1").arg(quoted(removed)));
     if (!error.isEmpty()) {
         console.complain(error);
@@ -235,7 +246,11 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
             return kExitFailed;
         }
     }
-    const RestoreOutcome outcome = restoreRegister(arguments.positional[0], file, now);
+    const RestoreOutcome outcome
+        = restoreRegister(arguments.positional[0], file, now,
+                          arguments.force ? DamagedCopy::Restore : DamagedCopy::Refuse);
+    for (const QString &warning : outcome.warnings)
+        console.complain(warning);
     for (const QString &line : outcome.lines)
         (outcome.error.isEmpty() ? console.say(line) : console.complain(line));
     if (!outcome.error.isEmpty())
@@ -247,26 +262,53 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
 
 } // namespace
 
+Console::Console(Writer out, Writer err, Closer closeOut)
+    : m_out(std::move(out))
+    , m_err(std::move(err))
+    , m_closeOut(std::move(closeOut))
+{
+}
+
 Console Console::standard()
 {
-    Console console;
-    console.out = [](QByteArrayView bytes) {
-        return writeAll(STDOUT_FILENO, bytes);
-    };
-    console.err = [](QByteArrayView bytes) {
-        writeAll(STDERR_FILENO, bytes);
-    };
-    return console;
+    return Console([](QByteArrayView bytes) { return writeAll(STDOUT_FILENO, bytes) ? 0 : errno; },
+                   [](QByteArrayView bytes) { return writeAll(STDERR_FILENO, bytes) ? 0 : errno; },
+                   [] {
+                       // A file system may report a failed write only when the file is
+                       // closed. Standard output closed from the start is no loss.
+                       return ::close(STDOUT_FILENO) == 0 || errno == EBADF ? 0 : errno;
+                   });
+}
+
+bool Console::out(QByteArrayView bytes) const
+{
+    const int error = m_out(bytes);
+    if (error != 0 && m_outError == 0)
+        m_outError = error;
+    return error == 0;
+}
+
+void Console::err(QByteArrayView bytes) const
+{
+    if (m_err(bytes) != 0)
+        m_errLost = true;
 }
 
 void Console::say(const QString &line) const
 {
-    out(line.toUtf8() + '\n');
+    out(visibleText(line).toUtf8() + '\n');
 }
 
 void Console::complain(const QString &line) const
 {
-    err(QByteArrayLiteral("tolvik-register: ") + line.toUtf8() + '\n');
+    err(QByteArrayLiteral("tolvik-register: ") + visibleText(line).toUtf8() + '\n');
+}
+
+int Console::finishOutput() const
+{
+    if (m_outError == 0 && m_closeOut)
+        m_outError = m_closeOut();
+    return m_outError;
 }
 
 QString helpText()
@@ -278,7 +320,10 @@ QString helpText()
         "      UTF-8 с меткой порядка байтов, разделитель «;», строки CRLF, первая строка -\n"
         "      заголовки 15 колонок. Без --output - на стандартный вывод; с --output файл\n"
         "      ВЫХОД заменяется только готовым целиком, с прежними правами и владельцем;\n"
-        "      в канал или устройство пишет, как оболочка с «>».\n"
+        "      в канал или устройство пишет, как оболочка с «>». Ячейка, которую\n"
+        "      электронная таблица приняла бы за формулу (в начале «=», «@», табуляция,\n"
+        "      возврат каретки, или «+», «-», когда это не телефон и не число),\n"
+        "      начинается с апострофа.\n"
         "  tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx\n"
         "      Книга Excel из шести листов; тексты в ней - текстовые ячейки, даты -\n"
         "      даты, числа - числа:\n"
@@ -302,14 +347,20 @@ QString helpText()
         "      Читает базу, как программа, и по записям сообщает, что программа пропустит,\n"
         "      обрежет или не примет. Ничего не записывает.\n"
         "  tolvik-register backup [ФАЙЛ] --to ПАПКА [--keep N]\n"
-        "      Копия базы байт в байт: ПАПКА/base-ГГГГ-ММ-ДД-ЧЧММСС.dat. Новой копии нет,\n"
-        "      если последняя копия совпадает с базой. Оставляет N последних копий\n"
-        "      (по умолчанию 30); другие файлы в ПАПКЕ не трогает.\n"
-        "  tolvik-register restore КОПИЯ [ФАЙЛ]\n"
+        "      Копия базы байт в байт: ПАПКА/base-ГГГГ-ММ-ДД-ЧЧММСС-МЕТКА.dat; МЕТКА\n"
+        "      отличает копии этой базы от копий других баз в той же папке. Новой копии\n"
+        "      нет, если последняя копия совпадает с базой. Оставляет N последних копий\n"
+        "      этой базы (по умолчанию 30), только что сделанную всегда; копии других баз,\n"
+        "      копии без метки и другие файлы в ПАПКЕ не трогает. Нет ПАПКИ - создает ее\n"
+        "      (один уровень, доступ только владельцу).\n"
+        "  tolvik-register restore [--force] КОПИЯ [ФАЙЛ]\n"
         "      Заменяет базу копией, сохраняя владельца и права. Не работает, пока база\n"
-        "      открыта в программе, и не берет поврежденную копию. Без ФАЙЛА - только\n"
-        "      существующий base.dat в текущей папке. Текущую базу сначала сохраняет\n"
-        "      копией в папке backups рядом с базой (если её нет - рядом с базой).\n"
+        "      открыта в программе. Копию, которую программа откроет целиком, берет\n"
+        "      (с предупреждением, если ее записало не одно сохранение программы); копию,\n"
+        "      из которой программа пропустит записи или обрежет тексты, - только с\n"
+        "      --force. Без ФАЙЛА - только существующий base.dat в текущей папке. Текущую\n"
+        "      базу сначала сохраняет копией в папке backups рядом с базой (если её нет -\n"
+        "      рядом с базой).\n"
         "  tolvik-register --help\n"
         "      Эта справка.\n"
         "\n"
@@ -317,10 +368,13 @@ QString helpText()
         "  0  готово; для check - замечаний нет\n"
         "  1  check нашла замечания\n"
         "  2  файл не найден или не читается, неверная команда, или команда отказалась\n"
-        "     или не смогла записать; база и названные файлы остались как были\n");
+        "     или не смогла записать (база и названные файлы остались как были), или не\n"
+        "     удалось вывести ее результат\n");
 }
 
-int runCommand(const QStringList &arguments, const Console &console, const QDateTime &now)
+namespace {
+
+int runOneCommand(const QStringList &arguments, const Console &console, const QDateTime &now)
 {
     const QString command = arguments.value(0);
     const QStringList rest = arguments.mid(1);
@@ -340,7 +394,7 @@ int runCommand(const QStringList &arguments, const Console &console, const QDate
             options = {QStringLiteral("--to"), QStringLiteral("--keep")};
         else if (command != u"check" && command != u"restore")
             throw UsageError(QStringLiteral("Неизвестная команда %1").arg(quoted(command)));
-        const Arguments parsed = parse(rest, options);
+        const Arguments parsed = parse(rest, options, command == u"restore");
         if (parsed.help) {
             console.out(helpText().toUtf8());
             return kExitDone;
@@ -357,6 +411,24 @@ int runCommand(const QStringList &arguments, const Console &console, const QDate
         console.complain(QStringLiteral("Справка: tolvik-register --help"));
         return kExitFailed;
     }
+}
+
+} // namespace
+
+int runCommand(const QStringList &arguments, const Console &console, const QDateTime &now)
+{
+    const int status = runOneCommand(arguments, console, now);
+    // What a command printed is its answer: a report lost on a full disk or a closed pipe
+    // is a failure, whatever the command found.
+    const int outputError = console.finishOutput();
+    if (outputError != 0) {
+        // The export names this failure itself.
+        if (status != kExitFailed)
+            console.complain(
+                QStringLiteral("Не удалось вывести результат: %1").arg(systemReason(outputError)));
+        return kExitFailed;
+    }
+    return console.errorsLost() ? kExitFailed : status;
 }
 
 } // namespace tools

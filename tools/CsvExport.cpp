@@ -11,14 +11,48 @@ namespace {
 
 // A cell is quoted when it holds the separator, a quote or a line break; a quote inside is
 // doubled.
-bool needsQuotes(QStringView text)
+bool needsQuotes(QByteArrayView bytes)
 {
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u';' || c == u'"' || c == u'\r' || c == u'\n')
+    for (char b : bytes) {
+        if (b == ';' || b == '"' || b == '\r' || b == '\n')
             return true;
     }
     return false;
+}
+
+// A phone or a number as a shop writes it: digits, spaces, brackets and hyphens, with one
+// "+" in front at most. A spreadsheet computes nothing from such a cell.
+bool isPlainNumber(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char b = bytes[i];
+        const bool plain = (b >= '0' && b <= '9') || b == ' ' || b == '(' || b == ')' || b == '-'
+            || (b == '+' && i == 0);
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// Whether a spreadsheet opening the CSV could take the cell for a formula. The code page
+// keeps ASCII as it is, so the bytes tell.
+bool runsAsFormula(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    switch (bytes.front()) {
+    case '=':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    case '+':
+    case '-':
+        // Also the status "-" and the receipt marks "+" and "-", which stay as they are.
+        return !isPlainNumber(bytes);
+    default:
+        return false;
+    }
 }
 
 // UTF-8 of one character. The texts come from code page 1251, so there are no surrogates;
@@ -61,34 +95,13 @@ const CsvWriter::Utf8Table &CsvWriter::utf8Table()
 CsvWriter::CsvWriter()
 {
     m_out.append("\xEF\xBB\xBF");
-    std::array<QStringView, tickets::kColumnCount> captions;
-    for (int c = 0; c < tickets::kColumnCount; ++c)
-        captions[c] = QStringView(tickets::kHeaderTexts[c]);
-    addLine(captions.data());
-}
-
-void CsvWriter::addLine(const QStringView *cells)
-{
+    const Utf8Table &utf8 = utf8Table();
     for (int c = 0; c < tickets::kColumnCount; ++c) {
         if (c > 0)
             m_out.append(';');
-        addCell(cells[c]);
+        addCell(platform::toCp1251(QStringView(tickets::kHeaderTexts[c])), utf8);
     }
     m_out.append("\r\n");
-}
-
-void CsvWriter::addCell(QStringView text)
-{
-    const bool quote = needsQuotes(text);
-    if (quote)
-        m_out.append('"');
-    for (QChar ch : text) {
-        if (ch == u'"')
-            m_out.append('"');
-        appendUtf8(ch.unicode(), m_out);
-    }
-    if (quote)
-        m_out.append('"');
 }
 
 QByteArray CsvWriter::exportRegister(const QByteArray &registerBytes)
@@ -109,18 +122,14 @@ QByteArray CsvWriter::exportRegister(const QByteArray &registerBytes)
     return writer.m_out;
 }
 
-// The same cell from its code page bytes: each byte through the UTF-8 of its character.
+// A cell from its code page bytes: each byte through the UTF-8 of its character.
 void CsvWriter::addCell(QByteArrayView bytes, const Utf8Table &utf8)
 {
-    bool quote = false;
-    for (char b : bytes) {
-        if (b == ';' || b == '"' || b == '\r' || b == '\n') {
-            quote = true;
-            break;
-        }
-    }
+    const bool quote = needsQuotes(bytes);
     if (quote)
         m_out.append('"');
+    if (runsAsFormula(bytes))
+        m_out.append('\'');
     for (char b : bytes) {
         if (b == '"')
             m_out.append('"');

@@ -1,10 +1,11 @@
 // The tickets as CSV for a spreadsheet: UTF-8 with a byte-order mark, ';' between cells,
-// CRLF line ends, RFC 4180 quoting, the grid's column captions as the first line.
+// CRLF line ends, RFC 4180 quoting, the grid's column captions as the first line. A cell
+// that a spreadsheet would run as a formula starts with an apostrophe, so that a client's
+// name can never compute anything or open a link.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QStringView>
 
 namespace tools {
 
@@ -29,8 +30,6 @@ private:
     };
     static const Utf8Table &utf8Table();
 
-    void addLine(const QStringView *cells);
-    void addCell(QStringView text);
     void addCell(QByteArrayView bytes, const Utf8Table &utf8);
 
     QByteArray m_out;

@@ -182,10 +182,22 @@ private:
 
 } // namespace
 
-bool CheckReport::damaged() const
+Finding::Effect CheckReport::worst() const
 {
-    return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding &finding) { return finding.damage(); });
+    Finding::Effect worst = Finding::Effect::None;
+    for (const Finding &finding : findings)
+        worst = std::max(worst, finding.effect());
+    return worst;
+}
+
+QStringList CheckReport::linesOf(Finding::Effect effect) const
+{
+    QStringList out;
+    for (const Finding &finding : findings) {
+        if (finding.effect() == effect)
+            out << finding.text;
+    }
+    return out;
 }
 
 QStringList CheckReport::lines() const

@@ -12,11 +12,12 @@ namespace tools {
 struct Finding
 {
     enum class Kind {
-        // The file is not one that a save of the program wrote whole.
+        // The program opens the file without its whole contents.
         LongText, // a length byte above 50: the program reads 50 characters
         EmptyTicketNo, // the program skips the record
-        PartialRecord, // bytes after the last whole record: never read
         TooManyTickets, // more tickets than the table holds: the program refuses the file
+        // Not as one save of the program left it, but opened without losing a ticket.
+        PartialRecord, // bytes after the last whole record: never read
         CounterDiffers, // the program takes the last record's counter
         HeaderLineDiffers, // ... and its receipt header lines
         // What the program itself can leave in a register.
@@ -26,12 +27,22 @@ struct Finding
         CostNotWhole, // the period report stops with an error on it
         ChargedNotWhole,
     };
+    // What opening the file makes of what the finding names, from least to worst.
+    enum class Effect {
+        None,
+        NotOneSave, // taken as it is; the file was not written by one save
+        Loses, // tickets or texts of the file do not reach the table whole
+    };
     Kind kind;
     qsizetype record; // 1-based; the partial record is the one after the last whole one
     QString text; // the line of the report, in Russian
 
-    // Whether the finding means the file is damaged rather than merely odd.
-    bool damage() const { return kind <= Kind::HeaderLineDiffers; }
+    Effect effect() const
+    {
+        return kind <= Kind::TooManyTickets   ? Effect::Loses
+            : kind <= Kind::HeaderLineDiffers ? Effect::NotOneSave
+                                              : Effect::None;
+    }
 };
 
 struct CheckReport
@@ -41,7 +52,10 @@ struct CheckReport
     std::vector<Finding> findings; // in record order
 
     bool clean() const { return findings.empty(); }
-    bool damaged() const;
+    // The worst effect of the findings, None for none.
+    Finding::Effect worst() const;
+    // The lines of the findings of that effect.
+    QStringList linesOf(Finding::Effect effect) const;
     // The report lines, then the summary line.
     QStringList lines() const;
 };

@@ -1,4 +1,4 @@
-// Restore: read and check the copy, find the register by the link rule, take its lock,
+// Restore: read and judge the copy, find the register by the link rule, take its lock,
 // prepare the new register, store the old one, then rename the new one into place.
 #include "tools/RegisterRestore.h"
 
@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,26 +60,44 @@ FileBytes readPlacedRegister(const tickets::RegisterPlace &place, const QString 
     return readOpenFile(file.get(), path);
 }
 
+// What the program makes of the copy, as warnings; a refusal when it would lose part of it
+// and that was not asked for.
+std::optional<RestoreOutcome> judgeCopy(const QString &backupPath, const CheckReport &report,
+                                        DamagedCopy damaged, QStringList *warnings)
+{
+    using Effect = Finding::Effect;
+    const Effect worst = report.worst();
+    if (worst == Effect::Loses && damaged == DamagedCopy::Refuse)
+        return ended(Status::Refused,
+                     QStringLiteral("Копия %1 повреждена: программа откроет её не целиком "
+                                    "(пропустит записи или обрежет тексты); база не "
+                                    "восстановлена. Восстановить её всё равно: restore --force")
+                         .arg(quoted(backupPath)),
+                     report.linesOf(Effect::Loses));
+    *warnings = report.linesOf(Effect::Loses) + report.linesOf(Effect::NotOneSave);
+    if (worst == Effect::Loses)
+        *warnings << QStringLiteral("Внимание: копия %1 повреждена, программа откроет её не "
+                                    "целиком (пропустит записи или обрежет тексты); "
+                                    "восстанавливается по --force")
+                         .arg(quoted(backupPath));
+    else if (worst == Effect::NotOneSave)
+        *warnings << QStringLiteral("Копия %1 не такая, какой её оставляет сохранение "
+                                    "программы, но программа откроет её без потери квитанций")
+                         .arg(quoted(backupPath));
+    return std::nullopt;
+}
+
 } // namespace
 
 RestoreOutcome restoreRegister(const QString &backupPath, const QString &registerPath,
-                               const QDateTime &now)
+                               const QDateTime &now, DamagedCopy damaged)
 {
     const FileBytes backup = readWholeFile(backupPath);
     if (!backup.read())
         return ended(Status::Unreadable, backup.message);
-    const CheckReport report = checkRegister(backup.bytes);
-    if (report.damaged()) {
-        QStringList lines;
-        for (const Finding &finding : report.findings) {
-            if (finding.damage())
-                lines << finding.text;
-        }
-        return ended(
-            Status::Refused,
-            QStringLiteral("Копия %1 повреждена, база не восстановлена").arg(quoted(backupPath)),
-            lines);
-    }
+    QStringList warnings;
+    if (const auto refused = judgeCopy(backupPath, checkRegister(backup.bytes), damaged, &warnings))
+        return *refused;
 
     // The program's lock, by whatever name it reached the register; held to the end, so
     // that no program starts on the register while it is being replaced.
@@ -138,7 +157,7 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
 
     QStringList lines;
     if (current.read()) {
-        const BackupFolder copies(copiesFolderFor(registerPath));
+        const BackupFolder copies(copiesFolderFor(registerPath), registerPath);
         const BackupFolder::Stored stored = copies.store(current.bytes, current.mode, now);
         if (stored.status == BackupFolder::Stored::Status::Failed)
             return ended(Status::Failed, stored.error);
@@ -152,7 +171,9 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
                      lines);
     lines << QStringLiteral("База %1 восстановлена из копии %2")
                  .arg(quoted(registerPath), quoted(backupPath));
-    return ended(Status::Restored, QString(), lines);
+    RestoreOutcome outcome = ended(Status::Restored, QString(), lines);
+    outcome.warnings = warnings;
+    return outcome;
 }
 
 } // namespace tools

@@ -40,9 +40,30 @@ QString systemReason(int error)
         return QStringLiteral("слишком длинное имя");
     case EFBIG:
         return QStringLiteral("файл слишком большой");
+    case EPIPE:
+        return QStringLiteral("канал закрыт читающей программой");
+    case EBADF:
+        return QStringLiteral("вывод закрыт");
     default:
         return QStringLiteral("системная ошибка %1").arg(error);
     }
+}
+
+QString visibleText(QStringView text)
+{
+    const auto isControl = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    };
+    QString shown;
+    shown.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (isControl(c))
+            shown += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
+        else
+            shown += ch;
+    }
+    return shown;
 }
 
 QString fileMessage(const QString &what, const QString &name, int error)

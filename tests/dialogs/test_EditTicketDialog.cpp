@@ -1,9 +1,10 @@
-// The edit-ticket dialog: what it shows from a ticket row and what it writes back.
-#include "RecordingSaver.h"
+// The edit-ticket dialog: what it shows from a ticket row and what it writes back, through
+// its widgets.
+#include "SaveRecorder.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "dialogs/TicketOutcome.h"
 #include "dialogs/Unit3.h"
+#include "register/TicketOutcome.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,10 +14,8 @@
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
-using testsupport::RecordingSaver;
+using testsupport::SaveRecorder;
 using testsupport::typeText;
-
-Q_DECLARE_METATYPE(std::optional<tickets::Readiness>)
 
 namespace {
 
@@ -74,9 +73,10 @@ class EditTicketDialogTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TicketRegister> m_reg;
-    TicketRegister &reg() { return *m_reg; }
-    std::unique_ptr<RecordingSaver> m_saver;
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
+    std::unique_ptr<TicketBook> m_book;
+    TicketRegister &reg() { return m_book->contents(); }
+    std::unique_ptr<SaveRecorder> m_recorder;
     std::unique_ptr<TForm3> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;
 
@@ -96,14 +96,15 @@ private:
 private slots:
     void init()
     {
-        m_reg = std::make_unique<TicketRegister>();
+        m_folder = std::make_unique<testsupport::WorkingFolder>();
+        m_book = std::make_unique<TicketBook>();
         reg().table.setRowCells(1, ticketCells(1, "-", ""));
         reg().table.setRowCells(2, ticketCells(2, "OK", "01.02.2020"));
         reg().table.setRowCells(3, ticketCells(3, "X", ""));
         reg().vars.RecordCount = 3;
         reg().vars.TodayText = kToday;
-        m_saver = std::make_unique<RecordingSaver>(reg());
-        m_dialog = std::make_unique<TForm3>(reg(), *m_saver);
+        m_recorder = std::make_unique<SaveRecorder>(*m_book);
+        m_dialog = std::make_unique<TForm3>(*m_book);
         m_answerer = std::make_unique<ModalAnswerer>();
     }
 
@@ -111,91 +112,10 @@ private slots:
     {
         m_answerer.reset();
         m_dialog.reset();
+        m_recorder.reset();
+        m_book.reset();
+        m_folder.reset();
         QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
-    }
-
-    // --- Below the window --------------------------------------------------------------
-
-    void statusText_data()
-    {
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<std::optional<Readiness>>("readiness");
-        QTest::newRow("new ticket") << "-" << std::optional(Readiness::NotChosen);
-        QTest::newRow("ready") << "OK" << std::optional(Readiness::Ready);
-        QTest::newRow("unrepaired") << "X" << std::optional(Readiness::Unrepaired);
-        QTest::newRow("empty") << "" << std::optional<Readiness>();
-        QTest::newRow("lower case") << "ok" << std::optional<Readiness>();
-        QTest::newRow("Cyrillic Х") << "Х" << std::optional<Readiness>();
-        QTest::newRow("trailing space") << "OK " << std::optional<Readiness>();
-        QTest::newRow("leading space") << " X" << std::optional<Readiness>();
-    }
-
-    void statusText()
-    {
-        QFETCH(QString, status);
-        QFETCH(std::optional<Readiness>, readiness);
-        QCOMPARE(readinessOfStatus(status), readiness);
-    }
-
-    void writeOutcome_data()
-    {
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("returnDate");
-        QTest::addColumn<bool>("handedBack");
-        QTest::addColumn<int>("readiness");
-        QTest::addColumn<QString>("expectedStatus");
-        QTest::addColumn<QString>("expectedReturnDate");
-        const int none = int(Readiness::NotChosen);
-        const int ready = int(Readiness::Ready);
-        const int unrepaired = int(Readiness::Unrepaired);
-        QTest::newRow("nothing chosen keeps all") << "-"
-                                                  << "" << false << none << "-"
-                                                  << "";
-        QTest::newRow("ready, handed back") << "-"
-                                            << "" << true << ready << "OK" << kToday;
-        QTest::newRow("later day replaces the date")
-            << "OK"
-            << "01.02.2020" << true << none << "OK" << kToday;
-        QTest::newRow("unticked keeps the date") << "OK"
-                                                 << "01.02.2020" << false << none << "OK"
-                                                 << "01.02.2020";
-        QTest::newRow("ready becomes unrepaired") << "OK"
-                                                  << "" << false << unrepaired << "X"
-                                                  << "";
-        QTest::newRow("unrepaired becomes ready") << "X"
-                                                  << "" << false << ready << "OK"
-                                                  << "";
-        QTest::newRow("unknown status kept") << "??"
-                                             << "" << false << none << "??"
-                                             << "";
-    }
-
-    void writeOutcome()
-    {
-        QFETCH(QString, status);
-        QFETCH(QString, returnDate);
-        QFETCH(bool, handedBack);
-        QFETCH(int, readiness);
-        QFETCH(QString, expectedStatus);
-        QFETCH(QString, expectedReturnDate);
-
-        TicketTable table;
-        const RowCells before = ticketCells(7, status, returnDate);
-        table.setRowCells(1, before);
-        TicketOutcome outcome;
-        for (size_t i = 0; i < outcome.texts.size(); ++i)
-            outcome.texts[i] = QStringLiteral("new %1").arg(i);
-        outcome.handedBack = handedBack;
-        outcome.readiness = Readiness(readiness);
-
-        tickets::writeOutcome(table, 1, outcome, kToday);
-
-        RowCells expected = before;
-        for (size_t i = 0; i < outcome.texts.size(); ++i)
-            expected[kOutcomeColumns[i]] = outcome.texts[i];
-        expected[colStatus] = expectedStatus;
-        expected[colReturnDate] = expectedReturnDate;
-        QCOMPARE(table.rowCells(1), expected);
     }
 
     // --- Through the dialog ------------------------------------------------------------
@@ -213,7 +133,7 @@ private slots:
         QVERIFY(!shown.unrepaired);
         // OK with nothing changed keeps the ticket as it was, and still saves.
         QCOMPARE(reg().table.rowCells(1), ticketCells(1, "-", ""));
-        QCOMPARE(m_saver->saves.size(), qsizetype(1));
+        QCOMPARE(m_recorder->saves.size(), qsizetype(1));
     }
 
     void okWritesTypedTextsAndChoices()
@@ -236,8 +156,8 @@ private slots:
             expected[kOutcomeColumns[i]] = typed[i];
         QCOMPARE(reg().table.rowCells(2), expected);
         // The save comes after the row is written.
-        QCOMPARE(m_saver->saves.size(), qsizetype(1));
-        QCOMPARE(m_saver->saves.front().selectedRow(), expected);
+        QCOMPARE(m_recorder->saves.size(), qsizetype(1));
+        QCOMPARE(m_recorder->saves.front().selectedRow(), expected);
         QCOMPARE(reg().table.rowCells(1), ticketCells(1, "-", ""));
         QCOMPARE(reg().table.rowCells(3), ticketCells(3, "X", ""));
     }
@@ -272,7 +192,7 @@ private slots:
         });
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(shown.ready);
-        QCOMPARE(m_saver->saves.size(), qsizetype(1));
+        QCOMPARE(m_recorder->saves.size(), qsizetype(1));
         QCOMPARE(reg().table.cell(colStatus, 2), QStringLiteral("OK"));
     }
 
@@ -337,7 +257,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(seen.ready, Radio(shown) == Radio::Ready);
         QCOMPARE(seen.unrepaired, Radio(shown) == Radio::Unrepaired);
-        QVERIFY(m_saver->saves.isEmpty());
+        QVERIFY(m_recorder->saves.isEmpty());
     }
 
     void leavingWithoutOkWritesNothing_data()
@@ -369,7 +289,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(stayedOpen);
         QCOMPARE(reg().table.rowCells(1), before);
-        QVERIFY(m_saver->saves.isEmpty());
+        QVERIFY(m_recorder->saves.isEmpty());
     }
 
     void rowWithoutTicketIsRefused()
@@ -380,7 +300,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QCOMPARE(m_answerer->messageTexts(), QStringList {"Данное поле-пустое!"});
         QCOMPARE(m_answerer->messageBoxes().front().title, QStringLiteral("Tolvik"));
-        QVERIFY(m_saver->saves.isEmpty());
+        QVERIFY(m_recorder->saves.isEmpty());
         QVERIFY(reg().table.rowCells(4) == RowCells());
     }
 

@@ -1,11 +1,11 @@
 // The new-ticket dialog, used through its widgets, with the print prompt behind it.
-#include "RecordingSaver.h"
+#include "SaveRecorder.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 
-#include "dialogs/NewTicketEntry.h"
 #include "dialogs/Unit2.h"
 #include "receipts/Unit5.h"
+#include "register/NewTicketEntry.h"
 #include "register/RegisterFile.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
-using testsupport::RecordingSaver;
+using testsupport::SaveRecorder;
 using testsupport::typeText;
 
 namespace {
@@ -37,7 +37,11 @@ struct Fixture
     Fixture()
     {
         reg.vars.TodayText = kToday;
-        dialog.setPrintPrompt(&prompt);
+        // As the main window wires them: the prompt runs inside OK and, as it is shown, ends
+        // the dialog's modal state.
+        QObject::connect(&dialog, &TForm2::printPromptRequested, &prompt,
+                         [this] { prompt.exec(); });
+        QObject::connect(&prompt, &TForm5::newTicketDialogCloseRequested, &dialog, &TForm2::Close);
     }
     ~Fixture()
     {
@@ -137,14 +141,16 @@ struct Fixture
         QCOMPARE(reg.vars.RecordCount, 0);
         QCOMPARE(reg.vars.NextTicketNo, 1);
         QCOMPARE(reg.table.rowCells(1), RowCells {});
-        QCOMPARE(saver.saves.size(), qsizetype(0));
+        QCOMPARE(recorder.saves.size(), qsizetype(0));
         QVERIFY(!promptSeen);
     }
 
-    TicketRegister reg;
-    RecordingSaver saver {reg};
+    testsupport::WorkingFolder folder;
+    TicketBook book;
+    TicketRegister &reg = book.contents();
+    SaveRecorder recorder {book};
     TForm5 prompt {reg};
-    TForm2 dialog {reg, saver};
+    TForm2 dialog {book};
     ModalAnswerer answerer;
     QStringList messages;
     QString focusDuringMessage;
@@ -460,7 +466,7 @@ void NewTicketDialogTest::enterInPriceFieldRunsOk()
     QTest::keyClick(f->edit(8), Qt::Key_Return);
     QVERIFY(f->promptSeen);
     QCOMPARE(f->reg.vars.RecordCount, 1);
-    QCOMPARE(f->saver.saves.size(), qsizetype(1));
+    QCOMPARE(f->recorder.saves.size(), qsizetype(1));
     QVERIFY(!f->dialog.isVisible());
 }
 
@@ -611,10 +617,10 @@ void NewTicketDialogTest::ticketRow()
     expected[colStatus] = QStringLiteral("-");
     expected[colKit] = kitText;
     // Saved with the row and both counters in place, before the prompt marked the row.
-    QCOMPARE(f->saver.saves.size(), qsizetype(1));
-    QCOMPARE(f->saver.saves.first().row(1), expected);
-    QCOMPARE(f->saver.saves.first().vars.RecordCount, 1);
-    QCOMPARE(f->saver.saves.first().vars.NextTicketNo, 42);
+    QCOMPARE(f->recorder.saves.size(), qsizetype(1));
+    QCOMPARE(f->recorder.saves.first().row(1), expected);
+    QCOMPARE(f->recorder.saves.first().vars.RecordCount, 1);
+    QCOMPARE(f->recorder.saves.first().vars.NextTicketNo, 42);
     QVERIFY(f->promptSeen);
     expected[colReceiptMark] = QStringLiteral("-");
     QCOMPARE(f->reg.table.rowCells(1), expected);
@@ -721,7 +727,7 @@ void NewTicketDialogTest::refusedWhenTableIsFull()
     QCOMPARE(f->reg.vars.RecordCount, kMaxTickets);
     QCOMPARE(f->reg.vars.NextTicketNo, 70000);
     QCOMPARE(f->reg.table.rowCells(kMaxTickets), RowCells {});
-    QCOMPARE(f->saver.saves.size(), qsizetype(0));
+    QCOMPARE(f->recorder.saves.size(), qsizetype(0));
     QVERIFY(!f->promptSeen);
 
     // One ticket fewer, and the last row takes it.
@@ -730,7 +736,7 @@ void NewTicketDialogTest::refusedWhenTableIsFull()
     QTest::mouseClick(f->button(f->dialog, 1), Qt::LeftButton);
     QCOMPARE(f->reg.table.cell(colTicketNo, kMaxTickets), QStringLiteral("70000"));
     QCOMPARE(f->reg.vars.RecordCount, kMaxTickets);
-    QCOMPARE(f->saver.saves.size(), qsizetype(1));
+    QCOMPARE(f->recorder.saves.size(), qsizetype(1));
 }
 
 // The largest ticket number is given like any other; only the one after it, which does not
@@ -750,8 +756,8 @@ void NewTicketDialogTest::largestNumberTakenTheNextRefused()
         QCOMPARE(f->reg.table.cell(colTicketNo, f->reg.vars.RecordCount), QLatin1String(number));
     }
     QCOMPARE(f->reg.vars.RecordCount, 2);
-    QCOMPARE(f->saver.saves.size(), qsizetype(2));
-    QCOMPARE(f->saver.saves.last().vars.NextTicketNo, newticket::kNumbersRunOut);
+    QCOMPARE(f->recorder.saves.size(), qsizetype(2));
+    QCOMPARE(f->recorder.saves.last().vars.NextTicketNo, newticket::kNumbersRunOut);
 
     f->open();
     QCOMPARE(f->label(10), QStringLiteral("Квитанция №2147483648"));
@@ -762,7 +768,7 @@ void NewTicketDialogTest::largestNumberTakenTheNextRefused()
     QCOMPARE(f->reg.vars.NextTicketNo, newticket::kNumbersRunOut);
     QCOMPARE(f->reg.vars.RecordCount, 2);
     QCOMPARE(f->reg.table.rowCells(3), RowCells {});
-    QCOMPARE(f->saver.saves.size(), qsizetype(2));
+    QCOMPARE(f->recorder.saves.size(), qsizetype(2));
     QVERIFY(!f->promptSeen);
     TOLVIK_VERIFY_ALL_ANSWERED(f->answerer);
 }

@@ -1,5 +1,5 @@
 // The receipt settings dialog: the three header lines in memory.
-#include "RecordingSaver.h"
+#include "SaveRecorder.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "dialogs/Unit7.h"
@@ -10,7 +10,7 @@
 
 using namespace tickets;
 using testsupport::ModalAnswerer;
-using testsupport::RecordingSaver;
+using testsupport::SaveRecorder;
 using testsupport::typeText;
 
 namespace {
@@ -42,8 +42,10 @@ class ReceiptSettingsDialogTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TicketRegister> m_register;
-    std::unique_ptr<RecordingSaver> m_saver;
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
+    std::unique_ptr<TicketBook> m_book;
+    TicketRegister *m_register = nullptr;
+    std::unique_ptr<SaveRecorder> m_recorder;
     std::unique_ptr<TForm7> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;
 
@@ -57,7 +59,7 @@ private:
     QList<QStringList> savedLines() const
     {
         QList<QStringList> lines;
-        for (const RecordingSaver::Saved &saved : m_saver->saves)
+        for (const SaveRecorder::Saved &saved : m_recorder->saves)
             lines << saved.receiptLines();
         return lines;
     }
@@ -82,12 +84,14 @@ private:
 private slots:
     void init()
     {
-        m_register = std::make_unique<TicketRegister>();
+        m_folder = std::make_unique<testsupport::WorkingFolder>();
+        m_book = std::make_unique<TicketBook>();
+        m_register = &m_book->contents();
         m_register->vars.ReceiptFirm = "ООО Ремонт, ул. Ленина 1";
         m_register->vars.ReceiptMaster = "Петров П.П.";
         m_register->vars.ReceiptContacts = "+7 900 000-00-00";
-        m_saver = std::make_unique<RecordingSaver>(*m_register);
-        m_dialog = std::make_unique<TForm7>(*m_register, *m_saver);
+        m_recorder = std::make_unique<SaveRecorder>(*m_book);
+        m_dialog = std::make_unique<TForm7>(*m_book);
         m_answerer = std::make_unique<ModalAnswerer>();
     }
 
@@ -95,6 +99,9 @@ private slots:
     {
         m_answerer.reset();
         m_dialog.reset();
+        m_recorder.reset();
+        m_book.reset();
+        m_folder.reset();
         QCOMPARE(testsupport::visibleTopLevelWindows(), QStringList());
     }
 
@@ -145,7 +152,7 @@ private slots:
         const QStringList before = lines();
         editLines({"другая фирма", "другой мастер", ""}, leaveBy);
         QCOMPARE(lines(), before);
-        QVERIFY(m_saver->saves.isEmpty());
+        QVERIFY(m_recorder->saves.isEmpty());
 
         // The typed texts do not come back either: the opening shows the stored lines.
         const QStringList reopened = editLines({}, "BitBtn2");
@@ -169,7 +176,7 @@ private slots:
         TOLVIK_VERIFY_ALL_ANSWERED(*m_answerer);
         QVERIFY(stayedOpen);
         QCOMPARE(lines(), before);
-        QVERIFY(m_saver->saves.isEmpty());
+        QVERIFY(m_recorder->saves.isEmpty());
     }
 };
 

@@ -92,7 +92,6 @@ private:
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) { app->clickRow(row, modifiers); }
     void pressDelete() { QTest::mouseClick(deleteButton, Qt::LeftButton); }
     void checkTable(const TicketTable &table, const QList<RowCells> &rows);
-    void checkAnswered();
 
     std::unique_ptr<testsupport::MainWindowHarness> app;
     testsupport::ModalAnswerer *answerer = nullptr;
@@ -133,12 +132,6 @@ void DeletionTest::checkTable(const TicketTable &table, const QList<RowCells> &r
     QCOMPARE(table.rowCells(rows.size() + 1), RowCells {});
 }
 
-void DeletionTest::checkAnswered()
-{
-    QCOMPARE(answerer->unexpected(), QStringList());
-    QVERIFY(answerer->allAnswered());
-}
-
 void DeletionTest::deletesAndClosesTheGap_data()
 {
     QTest::addColumn<int>("count");
@@ -174,7 +167,7 @@ void DeletionTest::deletesAndClosesTheGap()
         QCOMPARE(QApplication::focusWidget(), grid);
         QTest::keyClick(grid, Qt::Key_Delete);
     }
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList {kConfirmation});
     const testsupport::SeenBox box = answerer->messageBoxes().first();
     QCOMPARE(box.title, QStringLiteral("Confirm"));
@@ -228,7 +221,7 @@ void DeletionTest::emptyRowIsRefused()
 
     answerer->pressInMessageBox("OK");
     pressDelete();
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList {kEmptyRow});
     QCOMPARE(answerer->messageBoxes().first().title, QStringLiteral("Tolvik"));
     QCOMPARE(answerer->messageBoxes().first().icon, QMessageBox::NoIcon);
@@ -257,7 +250,7 @@ void DeletionTest::notConfirmedChangesNothing()
     else
         answerer->pressInMessageBox(answer);
     pressDelete();
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     checkTable(form->table(), ticketRows(3));
     QCOMPARE(form->vars().RecordCount, 3);
     QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), before);
@@ -272,7 +265,7 @@ void DeletionTest::deletingTheFirstTwiceDeletesTheSecondToo()
     pressDelete();
     QCOMPARE(form->table().rowCells(1), ticket(2));
     pressDelete();
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     checkTable(form->table(), {ticket(3)});
     checkTable(readRegister()->table, {ticket(3)});
     QCOMPARE(form->vars().RecordCount, 1);
@@ -286,7 +279,7 @@ void DeletionTest::deletingTheLastLeavesAnEmptyRow()
     answerer->pressInMessageBox("OK");
     pressDelete();
     pressDelete();
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList({kConfirmation, kEmptyRow}));
     checkTable(form->table(), ticketRows(2));
     QCOMPARE(form->vars().RecordCount, 2);
@@ -300,7 +293,7 @@ void DeletionTest::onlyTheBottomRowOfABlockIsDeleted()
     QCOMPARE(form->vars().SelectedRow, 3);
     answerer->pressInMessageBox("Yes");
     pressDelete();
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     checkTable(form->table(), {ticket(1), ticket(2), ticket(4)});
     QCOMPARE(grid->selectionBottomRow(), 3);
     QCOMPARE(grid->currentTableRow(), 1);
@@ -343,7 +336,7 @@ void DeletionTest::delInTheSearchBarDeletesNoCharacter()
     // Through the window system, as a real key press arrives: shortcuts are looked up first.
     answerer->pressInMessageBox(answer);
     QTest::keyClick(form->windowHandle(), Qt::Key_Delete);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList {answer == "OK" ? kEmptyRow : kConfirmation});
     QCOMPARE(text->text(), before);
     QList<RowCells> remaining = ticketRows(3);
@@ -371,7 +364,7 @@ void DeletionTest::delDeletesTheTicketTheSearchFound()
     QCOMPARE(form->vars().SelectedRow, 3);
     answerer->pressInMessageBox("Yes");
     QTest::keyClick(search, Qt::Key_Delete);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(search->text(), QStringLiteral("6"));
     checkTable(form->table(), {ticket(1), ticket(2), ticket(4)});
     QCOMPARE(grid->currentTableRow(), 3);

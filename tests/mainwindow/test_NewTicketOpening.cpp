@@ -73,6 +73,10 @@ private:
     testsupport::FixedClock *clock = nullptr;
     ModalAnswerer *answerer = nullptr;
     TForm1 *form1 = nullptr;
+    // How the prompt found the new-ticket dialog: on screen behind it, and whether the
+    // ticket was already saved when it opened.
+    bool dialogBehindPrompt = false;
+    QByteArray fileWhenPromptOpened;
 };
 
 void NewTicketOpeningTest::init()
@@ -129,6 +133,8 @@ void NewTicketOpeningTest::answerPromptWithNo()
             QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
             return;
         }
+        dialogBehindPrompt = form1->dialogs().Form2->isVisible();
+        fileWhenPromptOpened = testsupport::readFile(QStringLiteral("base.dat"));
         ModalAnswerer::clickLater(child<QPushButton>(window, QStringLiteral("BitBtn2")));
     });
 }
@@ -178,6 +184,8 @@ void NewTicketOpeningTest::firstTicketOfANewRegister()
     // Written before the prompt; the prompt's "-" waits for the next save.
     const QByteArray file = testsupport::readFile(QStringLiteral("base.dat"));
     QCOMPARE(file, expectedRecord(row, 2));
+    QVERIFY(dialogBehindPrompt);
+    QCOMPARE(fileWhenPromptOpened, file);
     row[colReceiptMark] = QStringLiteral("-");
     QCOMPARE(form1->table().rowCells(1), row);
 

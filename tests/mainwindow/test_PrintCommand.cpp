@@ -9,8 +9,8 @@
 #include <QTest>
 
 using namespace tickets;
+using receipts::FixedMetricSurface;
 using testsupport::AnsweringPrintDialog;
-using testsupport::FixedMetricSurface;
 
 namespace {
 

@@ -73,7 +73,6 @@ private:
     void chooseField(int item);
     int gridRow() const { return grid->currentTableRow(); }
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) { app->clickRow(row, modifiers); }
-    void checkAnswered();
 
     std::unique_ptr<testsupport::MainWindowHarness> app;
     testsupport::ModalAnswerer *answerer = nullptr;
@@ -117,12 +116,6 @@ void SearchBarTest::chooseField(int item)
     QCOMPARE(fields->currentIndex(), item);
 }
 
-void SearchBarTest::checkAnswered()
-{
-    QCOMPARE(answerer->unexpected(), QStringList());
-    QVERIFY(answerer->allAnswered());
-}
-
 void SearchBarTest::typingMovesLetterByLetter_data()
 {
     QTest::addColumn<int>("item");
@@ -160,7 +153,7 @@ void SearchBarTest::typingMovesLetterByLetter()
         QCOMPARE(form->vars().SearchNextRow, rows[i] + 1);
     }
     QCOMPARE(edit->text(), typed);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QVERIFY(answerer->messageBoxes().isEmpty());
 }
 
@@ -174,7 +167,7 @@ void SearchBarTest::typedTextWithoutMatch()
     // Upper case typed for a name stored in lower case finds nothing.
     answerer->pressInMessageBox("OK");
     testsupport::typeText(edit, "Р");
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
     const testsupport::SeenBox box = answerer->messageBoxes().first();
     QCOMPARE(box.title, QStringLiteral("Tolvik"));
@@ -199,7 +192,7 @@ void SearchBarTest::emptyTextMovesToRowOneEvenInAnEmptyTable()
     edit->setFocus();
     answerer->pressInMessageBox("OK");
     testsupport::typeText(edit, "1");
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
     grid->moveToRow(3);
     QCOMPARE(form->vars().SelectedRow, 3);
@@ -233,7 +226,7 @@ void SearchBarTest::clearEmptiesTheText()
     QCOMPARE(gridRow(), 3);
     QCOMPARE(form->vars().SelectedRow, 3);
     QCOMPARE(form->vars().SearchNextRow, 5);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QVERIFY(answerer->messageBoxes().isEmpty());
 }
 
@@ -254,7 +247,7 @@ void SearchBarTest::nextMatchToTheEndAndPast()
     for (int press = 1; press <= 2; ++press) {
         answerer->pressInMessageBox("OK");
         QTest::mouseClick(next, Qt::LeftButton);
-        checkAnswered();
+        TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
         QCOMPARE(answerer->messageBoxes().size(), press);
         QCOMPARE(gridRow(), 3);
         QCOMPARE(form->vars().SearchNextRow, 4);
@@ -285,7 +278,7 @@ void SearchBarTest::nextMatchWithEmptyTextWalksEveryRow()
     }
     answerer->pressInMessageBox("OK");
     QTest::mouseClick(next, Qt::LeftButton);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
     QCOMPARE(gridRow(), kTickets.size() + 2);
 }
@@ -304,7 +297,7 @@ void SearchBarTest::nextMatchBeforeAnySearchStartsAtRowOne()
     QCOMPARE(gridRow(), 1);
     QCOMPARE(form->vars().SelectedRow, 1);
     QCOMPARE(form->vars().SearchNextRow, 2);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QVERIFY(answerer->messageBoxes().isEmpty());
 }
 
@@ -336,14 +329,14 @@ void SearchBarTest::nextMatchPastTheBoundAfterDeletions()
     clickRow(1);
     answerer->pressInMessageBox("Yes");
     QTest::mouseClick(form->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(form->vars().RecordCount, kTickets.size() - 1);
     QCOMPARE(form->vars().SearchNextRow, 7);
 
     // Rows up to RecordCount + 2 = 5 are examined; SearchNextRow is past them.
     answerer->pressInMessageBox("OK");
     QTest::mouseClick(next, Qt::LeftButton);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts().last(), kNotFound);
     QCOMPARE(gridRow(), 1);
     QCOMPARE(form->vars().SearchNextRow, 7);
@@ -362,7 +355,7 @@ void SearchBarTest::choosingAFieldRerunsTheSearch()
     answerer->pressInMessageBox("OK");
     chooseField(0);
     QTRY_VERIFY(answerer->settled());
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
     QCOMPARE(gridRow(), 4);
     QCOMPARE(form->vars().SearchNextRow, 1);
@@ -379,7 +372,7 @@ void SearchBarTest::choosingAFieldRerunsTheSearch()
     QTest::keyClick(fields, Qt::Key_Down);
     QCOMPARE(fields->currentText(), QStringLiteral("Модель телефона"));
     QTRY_VERIFY(answerer->settled());
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageBoxes().size(), 2);
     clickRow(1);
     QTest::keyClick(fields, Qt::Key_Up);
@@ -414,7 +407,7 @@ void SearchBarTest::typedFieldNameSearchesThatField()
         QCOMPARE(form->vars().SelectedRow, 3);
         QCOMPARE(form->vars().SearchNextRow, 4);
     }
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QVERIFY(answerer->messageBoxes().isEmpty());
 }
 
@@ -425,7 +418,7 @@ void SearchBarTest::typedFieldNamingNoItemSearchesTicketNumbers()
     edit->setFocus();
     answerer->pressInMessageBox("OK"); // no name begins with "2"
     testsupport::typeText(edit, "2");
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageTexts(), QStringList {kNotFound});
 
     // A typed field text names no item, so the ticket numbers are searched, though the list
@@ -436,7 +429,7 @@ void SearchBarTest::typedFieldNamingNoItemSearchesTicketNumbers()
     QTRY_COMPARE(gridRow(), 2);
     QCOMPARE(fields->currentText(), QStringLiteral("Ф.И.О"));
     QCOMPARE(form->vars().SearchNextRow, 3);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
 }
 
 void SearchBarTest::nameSearchWantsTheWholeName()
@@ -467,7 +460,7 @@ void SearchBarTest::nameSearchWantsTheWholeName()
     QCOMPARE(gridRow(), 2);
     QCOMPARE(form->vars().SelectedRow, 2);
     QCOMPARE(form->vars().SearchNextRow, 1);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
     QCOMPARE(answerer->messageBoxes().size(), 1);
 }
 
@@ -485,7 +478,7 @@ void SearchBarTest::matchInTheCurrentRowChangesNothing()
     QCOMPARE(grid->selectionBottomRow(), 4);
     QCOMPARE(form->vars().SelectedRow, 4);
     QCOMPARE(form->vars().SearchNextRow, 3);
-    checkAnswered();
+    TOLVIK_VERIFY_ALL_ANSWERED(*answerer);
 }
 
 TOLVIK_TEST_CLASS(SearchBarTest)

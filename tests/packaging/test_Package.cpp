@@ -181,12 +181,12 @@ private:
 
 void PackageTest::initTestCase()
 {
-    QVERIFY2(
-        QFileInfo::exists(kPackage),
-        qPrintable(QStringLiteral("%1 is missing: make it with scripts/package").arg(kPackage)));
+    QVERIFY2(QFileInfo::exists(kPackage),
+             qPrintable(QStringLiteral("%1 is missing: the packaging_MakePackage test makes it")
+                            .arg(kPackage)));
     QVERIFY2(QFileInfo(kPackage).lastModified() >= QFileInfo(kBuiltProgram).lastModified(),
-             qPrintable(QStringLiteral("%1 is older than the program built beside it: make it "
-                                       "again with scripts/package")
+             qPrintable(QStringLiteral("%1 is older than the program built beside it: the "
+                                       "packaging_MakePackage test makes it again")
                             .arg(kPackage)));
     QVERIFY(m_root.isValid());
     const Run unpack = run(QStringLiteral("dpkg"), {QStringLiteral("-x"), kPackage, m_root.path()});
@@ -546,10 +546,11 @@ void PackageTest::backupServiceCopiesTheMenuRegister()
     const QFileInfoList copies
         = QDir(folder + QStringLiteral("/backups")).entryInfoList(QDir::Files);
     QCOMPARE(copies.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^base-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.dat$"))
-                 .match(copies.first().fileName())
-                 .hasMatch(),
-             qPrintable(copies.first().fileName()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^base-\\d{4}-\\d\\d-\\d\\d-\\d{6}-[0-9a-f]{8}\\.dat$"))
+            .match(copies.first().fileName())
+            .hasMatch(),
+        qPrintable(copies.first().fileName()));
     QCOMPARE(testsupport::readFile(copies.first().filePath()), testsupport::readFile(registerPath));
 }
 

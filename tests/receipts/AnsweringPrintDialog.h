@@ -2,7 +2,7 @@
 // keeps, so that a test can look at each receipt once it is printed.
 #pragma once
 
-#include "FixedMetricSurface.h"
+#include "receipts/FixedMetricSurface.h"
 #include "receipts/ReceiptPrintDialog.h"
 
 #include <memory>
@@ -20,7 +20,7 @@ public:
     static constexpr int kHeight = 20000;
 
     Outcome outcome = Outcome::Chosen;
-    FixedMetricSurface::Failure failure = FixedMetricSurface::Failure::None;
+    receipts::FixedMetricSurface::Failure failure = receipts::FixedMetricSurface::Failure::None;
     int pageHeight = kHeight;
 
     Choice run(QWidget *parent) override
@@ -29,13 +29,14 @@ public:
         lastParent = parent;
         if (outcome != Outcome::Chosen)
             return {outcome, nullptr};
-        surfaces.push_back(std::make_unique<FixedMetricSurface>(kWidth, pageHeight, failure));
+        surfaces.push_back(
+            std::make_unique<receipts::FixedMetricSurface>(kWidth, pageHeight, failure));
         return {outcome, std::make_unique<Forwarding>(*surfaces.back())};
     }
 
     int runs = 0;
     QWidget *lastParent = nullptr;
-    std::vector<std::unique_ptr<FixedMetricSurface>> surfaces;
+    std::vector<std::unique_ptr<receipts::FixedMetricSurface>> surfaces;
 
 private:
     // The surface the printing owns and drops; it draws onto one the dialog keeps.

@@ -480,7 +480,7 @@ void CupsPrintingTest::dialogSettingsGoWithTheJob()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(kQueue);
     const QStringList options = {QStringLiteral("job-priority"), QStringLiteral("70")};
-    printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00), options);
+    printer.printEngine()->setProperty(receipts::kCupsOptionsProperty, options);
     QCOMPARE(receipts::jobSettingsOf(printer).options, options);
 
     testsupport::ModalAnswerer answerer;

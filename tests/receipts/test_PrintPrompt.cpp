@@ -12,9 +12,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tickets;
+using receipts::FixedMetricSurface;
 using testsupport::AnsweringPrintDialog;
-using testsupport::FixedMetricSurface;
 
 namespace {
 
@@ -39,6 +41,7 @@ private slots:
     void init();
     void cleanup();
     void yesPrintsTheNewestTicketAndCloses();
+    void receiptFontsComeFromTheHiddenLabels_data();
     void receiptFontsComeFromTheHiddenLabels();
     void noMarksTheTicketAndCloses();
     void cancelledDialogLeavesThePromptOpen();
@@ -93,21 +96,53 @@ void PrintPromptTest::yesPrintsTheNewestTicketAndCloses()
     QVERIFY(!m_prompt->isVisible());
 }
 
+void PrintPromptTest::receiptFontsComeFromTheHiddenLabels_data()
+{
+    // Each hidden label as designed, and a run of the receipt printed in its font.
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<QString>("run");
+    QTest::newRow("title") << "Label2" << 20 << true << false
+                           << QString(32, u' ') + QStringLiteral("Квитанция №2");
+    QTest::newRow("date") << "Label3" << 16 << false << true << " от 05.03.2009г.";
+    QTest::newRow("header") << "Label4" << 14 << false << true << QString(53, u' ') + "Фирма";
+    QTest::newRow("caption") << "Label5" << 12 << true << false
+                             << QString(37, u' ') + QStringLiteral("Ф.И.О.: ");
+    QTest::newRow("value") << "Label6" << 12 << false << true << "Клиент 2";
+}
+
 void PrintPromptTest::receiptFontsComeFromTheHiddenLabels()
 {
-    QFont changed(QStringLiteral("Times New Roman"));
-    changed.setPointSize(30);
-    m_prompt->findChild<QLabel *>(QStringLiteral("Label2"))->setFont(changed);
-    for (const char *name : {"Label2", "Label3", "Label4", "Label5", "Label6"})
-        QVERIFY(!m_prompt->findChild<QLabel *>(name)->isVisible());
+    QFETCH(QString, label);
+    QFETCH(int, points);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(QString, run);
+    m_register->vars.ReceiptFirm = QStringLiteral("Фирма");
+    QLabel *carrier = m_prompt->findChild<QLabel *>(label);
+    QVERIFY(carrier);
+    QVERIFY(!carrier->isVisible());
+    const QFont designed = carrier->font();
+    QCOMPARE(designed.family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(designed.pointSize(), points);
+    QCOMPARE(designed.bold(), bold);
+    QCOMPARE(designed.italic(), italic);
 
+    // A font set on the label is the font the receipt's run is printed in.
+    QFont changed = designed;
+    changed.setPointSize(30);
+    carrier->setFont(changed);
     m_prompt->show();
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
 
-    const FixedMetricSurface::Drawn &title = m_dialog.surfaces.at(0)->drawn.at(0);
-    QCOMPARE(title.text, QString(32, u' ') + QStringLiteral("Квитанция №2"));
-    QCOMPARE(title.font, changed);
-    QCOMPARE(title.y, 60); // the opening empty line is a 30 pt cell high
+    const QList<FixedMetricSurface::Drawn> &drawn = m_dialog.surfaces.at(0)->drawn;
+    const auto printed
+        = std::find_if(drawn.begin(), drawn.end(),
+                       [&](const FixedMetricSurface::Drawn &d) { return d.text == run; });
+    QVERIFY2(printed != drawn.end(), qPrintable(run));
+    QCOMPARE(printed->font, changed);
 }
 
 void PrintPromptTest::noMarksTheTicketAndCloses()

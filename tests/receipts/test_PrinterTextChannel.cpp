@@ -1,11 +1,11 @@
 // The printer text channel's layout rules on a surface with fixed metrics.
-#include "FixedMetricSurface.h"
 #include "TestMain.h"
+#include "receipts/FixedMetricSurface.h"
 #include "receipts/PrinterTextChannel.h"
 
 #include <QTest>
 
-using testsupport::FixedMetricSurface;
+using receipts::FixedMetricSurface;
 
 namespace {
 
@@ -196,18 +196,14 @@ void PrinterTextChannelTest::failingPrinterEndsTheJob()
     FixedMetricSurface surface(100, 30, failure);
     receipts::PrinterTextChannel channel(surface);
     channel.setFont(fontOfPoints(10));
-    bool failed = false;
-    try {
+    QVERIFY_THROWS_EXCEPTION(receipts::PrinterFailure, {
         channel.open(QStringLiteral("job"));
         channel.write(QStringLiteral("one"));
         channel.lineEnd(); // y = 22 > 30 - 44: a new page
         channel.write(QStringLiteral("two"));
         channel.close();
-    } catch (const receipts::PrinterFailure &) {
-        failed = true;
-        channel.abandon();
-    }
-    QVERIFY(failed);
+    });
+    channel.abandon();
     QVERIFY(!channel.isOpen());
     QCOMPARE(surface.aborted, aborted);
     QCOMPARE(surface.texts(), drawnTexts);

@@ -1,16 +1,16 @@
 // The receipt's runs, fonts, indents and lines on a surface with fixed metrics, and the mark
 // that printing leaves on the ticket.
 #include "AnsweringPrintDialog.h"
-#include "FixedMetricSurface.h"
 #include "TestMain.h"
+#include "receipts/FixedMetricSurface.h"
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/Receipt.h"
 
 #include <QTest>
 
 using namespace tickets;
+using receipts::FixedMetricSurface;
 using testsupport::AnsweringPrintDialog;
-using testsupport::FixedMetricSurface;
 
 namespace {
 
@@ -87,8 +87,7 @@ QStringList printOnFixedSurface(const TicketRegister &reg, int row, int width = 
 {
     FixedMetricSurface surface(width, 20000);
     receipts::PrinterTextChannel channel(surface);
-    receipts::writeReceipt(channel, reg, row, receipts::scanKit(reg.table.cellView(colKit, row)),
-                           receipts::standardReceiptFonts());
+    receipts::writeReceipt(channel, reg, row, receipts::standardReceiptFonts());
     if (!surface.ended || surface.aborted || surface.page != 1 || surface.beginCount != 1)
         return {QStringLiteral("job not printed as one page")};
     return linesOf(surface.drawn);
@@ -317,8 +316,7 @@ void ReceiptTest::printing()
     dialog.outcome = outcome;
     dialog.failure = failure;
 
-    QCOMPARE(receipts::printReceipt(reg, 2, receipts::scanKit(u"Т"),
-                                    receipts::standardReceiptFonts(), dialog, nullptr),
+    QCOMPARE(receipts::printReceipt(reg, 2, receipts::standardReceiptFonts(), dialog, nullptr),
              result);
     QCOMPARE(dialog.runs, 1);
     QCOMPARE(reg.table.cell(colReceiptMark, 2), markAfter);

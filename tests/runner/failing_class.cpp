@@ -1,5 +1,6 @@
-// A test class whose functions throw on purpose, run by test_Runner.cpp as a child program:
-// what a mutant of the program that throws looks like to the runner.
+// A test class whose event handler throws on purpose inside a modal loop, run by
+// test_Runner.cpp as a child program: what a mutant of the program that throws looks like to
+// the runner.
 #include "TestMain.h"
 
 #include <QDialog>
@@ -12,21 +13,6 @@ class FailingClass : public QObject
 {
     Q_OBJECT
 private slots:
-    void throwsInARow_data()
-    {
-        QTest::addColumn<bool>("throws");
-        QTest::newRow("fine") << false;
-        QTest::newRow("throws") << true;
-        QTest::newRow("fine after it") << false;
-    }
-
-    void throwsInARow()
-    {
-        QFETCH(bool, throws);
-        if (throws)
-            throw std::runtime_error("thrown on purpose");
-    }
-
     // As a handler of a modal dialog that throws: the dialog must not stay open.
     void throwsInAnEventHandler()
     {

@@ -1,5 +1,5 @@
-// The runner of every test program: an exception fails only its own function and data row,
-// named, and the program goes on and ends at once.
+// The runner of every test program: an exception that a handler lets out inside a modal loop
+// fails only its own test function, named, and the program goes on and ends at once.
 #include "TestMain.h"
 
 #include <QElapsedTimer>
@@ -41,16 +41,11 @@ void RunnerTest::initTestCase()
 void RunnerTest::reports_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::newRow("the row that threw, with the exception")
-        << "FAIL!  : FailingClass::throwsInARow(throws) Exception thrown from the test function: "
-           "thrown on purpose";
-    QTest::newRow("the row before it") << "PASS   : FailingClass::throwsInARow(fine)";
-    QTest::newRow("the row after it") << "PASS   : FailingClass::throwsInARow(fine after it)";
     QTest::newRow("a handler inside a modal loop")
         << "FAIL!  : FailingClass::throwsInAnEventHandler() Exception thrown from an event "
            "handler: thrown by a handler";
-    QTest::newRow("the function after them") << "PASS   : FailingClass::runsAfterThem()";
-    QTest::newRow("the totals") << "Totals: 5 passed, 2 failed";
+    QTest::newRow("the function after it") << "PASS   : FailingClass::runsAfterThem()";
+    QTest::newRow("the totals") << "Totals: 3 passed, 1 failed";
 }
 
 void RunnerTest::reports()
@@ -62,7 +57,7 @@ void RunnerTest::reports()
 void RunnerTest::endsWithoutTheCrashHandler()
 {
     QVERIFY2(!m_output.contains(QStringLiteral("Received signal")), qPrintable(m_output));
-    QCOMPARE(m_exitCode, 2); // QtTest's status: the number of failures
+    QCOMPARE(m_exitCode, 1); // QtTest's status: the number of failures
 }
 
 TOLVIK_TEST_CLASS(RunnerTest)

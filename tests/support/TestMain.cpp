@@ -27,36 +27,6 @@ void failWithCurrentException(const char *where)
         std::fprintf(stderr, "%s\n", message.constData());
 }
 
-// QtTest finds and calls the test functions through the meta-object that the test object
-// reports. This stand-in reports a copy of the test class's meta-object whose call function
-// wraps the class's own in a try block, so an exception ends only the row it came from.
-class ExceptionCatchingTest : public QObject
-{
-public:
-    explicit ExceptionCatchingTest(QObject &test)
-        : m_meta(*test.metaObject())
-    {
-        s_test = &test;
-        s_call = m_meta.d.static_metacall;
-        m_meta.d.static_metacall = &ExceptionCatchingTest::call;
-    }
-    const QMetaObject *metaObject() const override { return &m_meta; }
-
-private:
-    static void call(QObject *, QMetaObject::Call call, int id, void **arguments)
-    {
-        try {
-            s_call(s_test, call, id, arguments);
-        } catch (...) {
-            failWithCurrentException("from the test function");
-        }
-    }
-
-    QMetaObject m_meta;
-    static inline QObject *s_test = nullptr;
-    static inline QMetaObject::Data::StaticMetacallFunction s_call = nullptr;
-};
-
 // After a failure inside a modal loop nobody is left to close the window: hides every modal
 // window, from the event loop, so that the test function comes back and the next row runs.
 void hideModalWindowsLater()
@@ -97,9 +67,7 @@ bool TestApplication::notify(QObject *receiver, QEvent *event)
 
 int runTestClass(QObject &test, int argc, char **argv)
 {
-    ExceptionCatchingTest catching(test);
-    catching.setObjectName(test.objectName());
-    return QTest::qExec(&catching, argc, argv);
+    return QTest::qExec(&test, argc, argv);
 }
 
 } // namespace testsupport

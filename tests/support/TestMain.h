@@ -21,10 +21,9 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// QTest::qExec over test, except that an exception out of a test function is a failure of
-// that function and its data row, reported with the exception's text, and the class goes on
-// with the next row: QtTest itself reports such an exception without the row and ends the
-// program by rethrowing it.
+// QTest::qExec over test. A test that expects an exception says so with
+// QVERIFY_THROWS_EXCEPTION; any other exception out of a test function is reported by QtTest,
+// which then ends the program.
 int runTestClass(QObject &test, int argc, char **argv);
 
 } // namespace testsupport

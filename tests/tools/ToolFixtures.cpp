@@ -20,11 +20,13 @@ QByteArray registerOf(const QList<QStringList> &tickets, qint32 counter)
     return bytes;
 }
 
-ToolRun runTool(const QStringList &arguments, const QString &folder)
+ToolRun runTool(const QStringList &arguments, const QString &folder, const QString &outputFile)
 {
     QProcess process;
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(TOLVIK_REGISTER), arguments);
     return finishRun(process);
 }

@@ -25,8 +25,10 @@ struct ToolRun
     QString errText() const { return QString::fromUtf8(err); }
 };
 
-// Runs tolvik-register with arguments in folder (the working folder when empty).
-ToolRun runTool(const QStringList &arguments, const QString &folder = QString());
+// Runs tolvik-register with arguments in folder (the working folder when empty), its
+// standard output into outputFile when one is named.
+ToolRun runTool(const QStringList &arguments, const QString &folder = QString(),
+                const QString &outputFile = QString());
 // Waits for a started process (killed after two minutes) and takes what it said.
 ToolRun finishRun(QProcess &process);
 

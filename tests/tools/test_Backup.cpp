@@ -37,6 +37,18 @@ QByteArray registerWith(int tickets)
     return registerOf(list, tickets + 1);
 }
 
+// The name of a copy of the register base.dat of the working folder.
+QString copyOfBase(const QDateTime &when)
+{
+    return BackupFolder::copyName(when, BackupFolder::registerMark(QStringLiteral("base.dat")));
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
 // The file position of the process's descriptor open on a file in folder, or -1.
 qint64 writingPosition(qint64 pid, const QString &folder)
 {
@@ -62,27 +74,39 @@ class BackupTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Customers' names and phones: a copy is no more open than the register, and it is data,
+    // so it never runs and never takes another user's rights.
+    void copyIsTheRegisterByteForByte_data()
+    {
+        QTest::addColumn<int>("registerMode");
+        QTest::addColumn<int>("copyMode");
+        QTest::newRow("0600") << 0600 << 0600;
+        QTest::newRow("0640") << 0640 << 0640;
+        QTest::newRow("0755") << 0755 << 0644;
+        QTest::newRow("04750") << 04750 << 0640;
+    }
+
     void copyIsTheRegisterByteForByte()
     {
+        QFETCH(int, registerMode);
+        QFETCH(int, copyMode);
         testsupport::WorkingFolder folder;
         QVERIFY(QDir().mkdir(QStringLiteral("copies")));
         const QByteArray bytes = registerWith(3) + "tail"; // damage is copied too
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
-        QVERIFY(QFile::setPermissions(QStringLiteral("base.dat"),
-                                      QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(::chmod("base.dat", mode_t(registerMode)) == 0);
 
         const ToolRun run
             = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
         QCOMPARE(run.exitCode, 0);
-        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
+        const QStringList copies
+            = BackupFolder(QStringLiteral("copies"), QStringLiteral("base.dat")).copies();
         QCOMPARE(copies.size(), 1);
         QCOMPARE(namesIn(QStringLiteral("copies")), copies);
         const QString path = QStringLiteral("copies/") + copies.first();
         QCOMPARE(testsupport::readFile(path), bytes);
         QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Записана копия «%1»\n").arg(path));
-        // Customers' names and phones: the copy is no more open than the register.
-        QCOMPARE(QFileInfo(path).permissions() & 0x0FFF,
-                 QFileInfo(QStringLiteral("base.dat")).permissions() & 0x0FFF);
+        QCOMPARE(modeOf(path) & 07777, mode_t(copyMode));
 
         // The same bytes again: no new copy, and it says so.
         const ToolRun again = runTool(
@@ -107,24 +131,29 @@ private slots:
         QFETCH(int, keep);
         QFETCH(int, backups);
         testsupport::WorkingFolder folder;
-        const QStringList others
-            = {QStringLiteral("base-2001-01-01-000000.dat.txt"), QStringLiteral("base-1.dat"),
-               QStringLiteral("notes.txt"), QStringLiteral("base.dat")};
+        // Copies of other registers and of earlier versions, whose register is not known.
+        const QString otherRegister = BackupFolder::copyName(
+            at(1), BackupFolder::registerMark(QStringLiteral("other/base.dat")));
+        const QStringList others = {QStringLiteral("base-2001-01-01-000000.dat.txt"),
+                                    QStringLiteral("base-1.dat"),
+                                    QStringLiteral("notes.txt"),
+                                    QStringLiteral("base.dat"),
+                                    QStringLiteral("base-2000-01-03-000000.dat"),
+                                    otherRegister};
         for (const QString &name : others)
             QVERIFY(testsupport::writeFile(name, "mine"));
         // A link with a copy's name is not a copy, nor is a folder.
-        QVERIFY(
-            QFile::link(QStringLiteral("notes.txt"), QStringLiteral("base-2000-01-01-000000.dat")));
-        QVERIFY(QDir().mkdir(QStringLiteral("base-2000-01-02-000000.dat")));
+        QVERIFY(QFile::link(QStringLiteral("notes.txt"), copyOfBase(at(2))));
+        QVERIFY(QDir().mkdir(copyOfBase(at(3))));
 
-        const BackupFolder copies(folder.path());
+        const BackupFolder copies(folder.path(), QStringLiteral("base.dat"));
         QStringList written;
         for (int i = 0; i < backups; ++i) {
-            const auto stored = copies.store(registerWith(i + 1), 0600, at(1 + i, i));
+            const auto stored = copies.store(registerWith(i + 1), 0600, at(4 + i, i));
             QCOMPARE(stored.status, BackupFolder::Stored::Status::Written);
             written.prepend(QFileInfo(stored.path).fileName());
             QString error;
-            copies.keepNewest(keep, &error);
+            copies.keepNewest(keep, stored.path, &error);
             QVERIFY(error.isEmpty());
         }
         QCOMPARE(copies.copies(), written.mid(0, keep));
@@ -132,43 +161,154 @@ private slots:
             QCOMPARE(testsupport::readFile(written[i]), registerWith(backups - int(i)));
         for (const QString &name : others)
             QCOMPARE(testsupport::readFile(name), QByteArray("mine"));
-        QVERIFY(QFileInfo(QStringLiteral("base-2000-01-01-000000.dat")).isSymLink());
-        QVERIFY(QFileInfo(QStringLiteral("base-2000-01-02-000000.dat")).isDir());
+        QVERIFY(QFileInfo(copyOfBase(at(2))).isSymLink());
+        QVERIFY(QFileInfo(copyOfBase(at(3))).isDir());
         QCOMPARE(namesIn(folder.path()).size(), others.size() + 2 + qMin(keep, backups));
     }
 
-    // The command keeps --keep copies, the one it just wrote among them, and says which
-    // it removed.
+    // A clock once ahead left copies dated later than today: the copy just made is still the
+    // newest, and the later-dated ones go first.
+    void theNewCopyOutranksCopiesDatedLater_data()
+    {
+        using Dates = QList<QDateTime>;
+        QTest::addColumn<Dates>("older"); // the copies there, oldest first
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<Dates>("kept"); // which of them are kept besides the new copy
+
+        const auto days = [](int year, int month, int count) {
+            Dates list;
+            for (int day = 1; day <= count; ++day)
+                list << QDateTime(QDate(year, month, day), QTime(3, 0));
+            return list;
+        };
+        const Dates ahead = days(2027, 1, 30);
+        const Dates december = days(2026, 12, 2);
+        QTest::newRow("keep 1, one copy dated later") << ahead.mid(0, 1) << 1 << Dates();
+        QTest::newRow("keep 30 among 30 dated later") << ahead << 30 << ahead.mid(1);
+        QTest::newRow("earlier copies rank above later ones")
+            << december + ahead << 4 << Dates {december[0], december[1], ahead[29]};
+    }
+
+    void theNewCopyOutranksCopiesDatedLater()
+    {
+        using Dates = QList<QDateTime>;
+        QFETCH(Dates, older);
+        QFETCH(int, keep);
+        QFETCH(Dates, kept);
+        testsupport::WorkingFolder folder;
+        for (const QDateTime &when : older)
+            QVERIFY(testsupport::writeFile(copyOfBase(when), "older"));
+        const BackupFolder copies(folder.path(), QStringLiteral("base.dat"));
+        const auto stored = copies.store(registerWith(1), 0600, at(24, 9 * 3600));
+        QCOMPARE(stored.status, BackupFolder::Stored::Status::Written);
+        QString error;
+        copies.keepNewest(keep, stored.path, &error);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(testsupport::readFile(stored.path), registerWith(1));
+        QStringList expected {QFileInfo(stored.path).fileName()};
+        for (const QDateTime &when : kept)
+            expected << copyOfBase(when);
+        expected.sort();
+        QCOMPARE(namesIn(folder.path()), expected);
+    }
+
+    // The command keeps --keep copies of its register, the one it just wrote among them,
+    // removes the one dated after it first, says which it removed, and leaves alone the
+    // copies of another register and those of earlier versions.
     void commandRemovesTheOldest()
     {
         testsupport::WorkingFolder folder;
         QVERIFY(QDir().mkdir(QStringLiteral("copies")));
-        const QStringList old = {QStringLiteral("base-2026-12-01-210000.dat"),
-                                 QStringLiteral("base-2026-12-02-210000.dat"),
-                                 QStringLiteral("base-2026-12-03-210000.dat")};
-        for (const QString &name : old)
+        const auto evening = [](int day) {
+            return QDateTime(QDate(2020, 12, day), QTime(21, 0));
+        };
+        const QStringList old
+            = {copyOfBase(evening(1)), copyOfBase(evening(2)), copyOfBase(evening(3))};
+        const QString later = copyOfBase(QDateTime(QDate(2099, 1, 1), QTime(0, 0)));
+        const QStringList foreign
+            = {QStringLiteral("base-2020-11-30-210000.dat"),
+               BackupFolder::copyName(evening(4),
+                                      BackupFolder::registerMark(QStringLiteral("../base.dat")))};
+        for (const QString &name : old + foreign + QStringList {later})
             QVERIFY(testsupport::writeFile(QStringLiteral("copies/") + name, name.toUtf8()));
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerWith(2)));
         const ToolRun run
             = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies"),
                        QStringLiteral("--keep"), QStringLiteral("2")});
         QCOMPARE(run.exitCode, 0);
-        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
+        const QStringList copies
+            = BackupFolder(QStringLiteral("copies"), QStringLiteral("base.dat")).copies();
         QCOMPARE(copies.size(), 2);
         QCOMPARE(copies[1], old[2]);
         QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies[0]), registerWith(2));
         QCOMPARE(QString::fromUtf8(run.out),
                  QStringLiteral("Записана копия «copies/%1»\n"
                                 "Удалена старая копия «copies/%2»\n"
-                                "Удалена старая копия «copies/%3»\n")
-                     .arg(copies[0], old[1], old[0]));
+                                "Удалена старая копия «copies/%3»\n"
+                                "Удалена старая копия «copies/%4»\n")
+                     .arg(copies[0], old[1], old[0], later));
+        for (const QString &name : foreign)
+            QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + name), name.toUtf8());
+    }
+
+    // Two shops back up into one folder on a stick, each keeping two copies: neither removes
+    // a copy of the other.
+    void registersSharingAFolderKeepTheirOwn()
+    {
+        testsupport::WorkingFolder folder;
+        for (const char *name : {"stick", "first", "second"})
+            QVERIFY(QDir().mkdir(QString::fromLatin1(name)));
+        for (int round = 1; round <= 3; ++round) {
+            for (const char *shop : {"first", "second"}) {
+                const QString register_ = QString::fromLatin1(shop) + QStringLiteral("/base.dat");
+                QVERIFY(testsupport::writeFile(register_, registerWith(round)));
+                const BackupFolder copies(QStringLiteral("stick"), register_);
+                const auto stored = copies.store(registerWith(round), 0600, at(round, round * 60));
+                QCOMPARE(stored.status, BackupFolder::Stored::Status::Written);
+                QString error;
+                copies.keepNewest(2, stored.path, &error);
+                QVERIFY(error.isEmpty());
+            }
+        }
+        for (const char *shop : {"first", "second"}) {
+            const BackupFolder copies(QStringLiteral("stick"),
+                                      QString::fromLatin1(shop) + QStringLiteral("/base.dat"));
+            QCOMPARE(copies.copies().size(), 2);
+            QCOMPARE(testsupport::readFile(copies.pathOf(copies.copies().first())),
+                     registerWith(3));
+        }
+        QCOMPARE(namesIn(QStringLiteral("stick")).size(), 4);
+        QVERIFY(BackupFolder::registerMark(QStringLiteral("first/base.dat"))
+                != BackupFolder::registerMark(QStringLiteral("second/base.dat")));
+        // A link to a register names the same register.
+        QVERIFY(QFile::link(QStringLiteral("first/base.dat"), QStringLiteral("link.dat")));
+        QCOMPARE(BackupFolder::registerMark(QStringLiteral("link.dat")),
+                 BackupFolder::registerMark(QStringLiteral("first/base.dat")));
+    }
+
+    // The folder of copies is made when it is missing, one level only and for its user alone.
+    void missingFolderIsMade()
+    {
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerWith(1)));
+        const ToolRun run = runTool(
+            {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("backups")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(QFileInfo(QStringLiteral("backups")).isDir());
+        QCOMPARE(modeOf(QStringLiteral("backups")) & 07777, mode_t(0700));
+        const QStringList copies
+            = BackupFolder(QStringLiteral("backups"), QStringLiteral("base.dat")).copies();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("Создана папка копий «backups»\nЗаписана копия «backups/%1»\n")
+                     .arg(copies.first()));
     }
 
     // Only the newest copy counts: bytes that match an older one are copied again.
     void unchangedMeansTheNewestCopy()
     {
         testsupport::WorkingFolder folder;
-        const BackupFolder copies(folder.path());
+        const BackupFolder copies(folder.path(), QStringLiteral("base.dat"));
         QCOMPARE(copies.store(registerWith(1), 0600, at(1)).status,
                  BackupFolder::Stored::Status::Written);
         QCOMPARE(copies.store(registerWith(2), 0600, at(2)).status,
@@ -188,9 +328,12 @@ private slots:
             << QStringList {QStringLiteral("none.dat"), QStringLiteral("--to"),
                             QStringLiteral("copies")}
             << QStringLiteral("Не удалось открыть «none.dat»: нет такого файла или папки");
-        QTest::newRow("missing folder")
-            << QStringList {QStringLiteral("--to"), QStringLiteral("nowhere")}
-            << QStringLiteral("Нет папки копий «nowhere»: нет такого файла или папки");
+        QTest::newRow("missing folder and parent")
+            << QStringList {QStringLiteral("--to"), QStringLiteral("nowhere/copies")}
+            << QStringLiteral("Нет папки копий «nowhere/copies»: нет такого файла или папки");
+        QTest::newRow("dangling link as folder")
+            << QStringList {QStringLiteral("--to"), QStringLiteral("gone")}
+            << QStringLiteral("Нет папки копий «gone»: нет такого файла или папки");
         QTest::newRow("folder is a file")
             << QStringList {QStringLiteral("--to"), QStringLiteral("base.dat")}
             << QStringLiteral("Нет папки копий «base.dat»: это не папка");
@@ -212,12 +355,14 @@ private slots:
         testsupport::WorkingFolder folder;
         QVERIFY(QDir().mkdir(QStringLiteral("copies")));
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerWith(1)));
+        QVERIFY(QFile::link(QStringLiteral("nothing-here"), QStringLiteral("gone")));
         const ToolRun run = runTool(QStringList {QStringLiteral("backup")} + arguments);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.errText().startsWith(QStringLiteral("tolvik-register: ") + message),
                  qPrintable(run.errText()));
         QCOMPARE(namesIn(folder.path()),
-                 (QStringList {QStringLiteral("base.dat"), QStringLiteral("copies")}));
+                 (QStringList {QStringLiteral("base.dat"), QStringLiteral("copies"),
+                               QStringLiteral("gone")}));
         QVERIFY(namesIn(QStringLiteral("copies")).isEmpty());
     }
 
@@ -233,7 +378,8 @@ private slots:
         const ToolRun run
             = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
         QCOMPARE(run.exitCode, 0);
-        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
+        const QStringList copies
+            = BackupFolder(QStringLiteral("copies"), QStringLiteral("base.dat")).copies();
         QCOMPARE(copies.size(), 1);
         QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies.first()), bytes);
     }
@@ -274,7 +420,8 @@ private slots:
         QVERIFY(backup.waitForFinished(30000));
         if (saveEndsAfter < 0)
             ::close(saving);
-        const QStringList copies = BackupFolder(QStringLiteral("copies")).copies();
+        const QStringList copies
+            = BackupFolder(QStringLiteral("copies"), QStringLiteral("base.dat")).copies();
         if (saveEndsAfter >= 0) {
             QCOMPARE(backup.exitCode(), 0);
             QCOMPARE(copies.size(), 1);

@@ -33,7 +33,7 @@ private slots:
              {"tolvik-register export [ФАЙЛ] [--output ВЫХОД]",
               "tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx", "tolvik-register check [ФАЙЛ]",
               "tolvik-register backup [ФАЙЛ] --to ПАПКА [--keep N]",
-              "tolvik-register restore КОПИЯ [ФАЙЛ]", "tolvik-register --help", "\n  0  ",
+              "tolvik-register restore [--force] КОПИЯ [ФАЙЛ]", "tolvik-register --help", "\n  0  ",
               "\n  1  ", "\n  2  "})
             QVERIFY2(help.contains(QString::fromUtf8(usage)), usage);
     }

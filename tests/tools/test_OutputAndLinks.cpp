@@ -327,11 +327,12 @@ private slots:
             QCOMPARE(namesIn(folder.path()).size(), how == u"missing folder" ? 1 : 2);
             return;
         }
+        // The reader has the table only once it has ended.
+        if (how == u"FIFO")
+            QVERIFY(reader.waitForFinished());
         const QByteArray csv = run.out.isEmpty()
             ? testsupport::readFile(folder.file(how == u"FIFO" ? QStringLiteral("read") : output))
             : QByteArray();
-        if (how == u"FIFO")
-            QVERIFY(reader.waitForFinished());
         QVERIFY2(csv.startsWith("\xEF\xBB\xBF") && csv.endsWith("\r\n"), csv.constData());
         if (how == u"new file") {
             QCOMPARE(now.st_mode & 07777, mode_t(0640));

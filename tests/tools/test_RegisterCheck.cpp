@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace toolfixtures;
+using Effect = tools::Finding::Effect;
 
 namespace {
 
@@ -36,16 +37,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<Effect>("worst");
 
         const QStringList one = ticket(QStringLiteral("1"));
         QTest::newRow("clean") << registerOf({one, two(QStringLiteral("2"))}, 3)
                                << QStringList {QStringLiteral(
                                       "Записей: 2, квитанций: 2. Замечаний нет.")}
-                               << false;
+                               << Effect::None;
         QTest::newRow("empty file")
             << QByteArray()
-            << QStringList {QStringLiteral("Записей: 0, квитанций: 0. Замечаний нет.")} << false;
+            << QStringList {QStringLiteral("Записей: 0, квитанций: 0. Замечаний нет.")}
+            << Effect::None;
 
         QByteArray longText = registerOf({one, two(QStringLiteral("2"))}, 3);
         longText[kRecord + 51 * 6] = char(51);
@@ -60,7 +62,21 @@ private slots:
                             QStringLiteral("Запись 2: в поле «Ф.И.О. мастера» длина 255 больше "
                                            "50, программа возьмёт первые 50 знаков"),
                             QStringLiteral("Записей: 2, квитанций: 2. Замечаний: 3.")}
-            << true;
+            << Effect::Loses;
+
+        // 50 is the longest text a field holds: 49 and 50 are read whole, 51 is cut.
+        for (const int length : {49, 50, 51}) {
+            QByteArray bytes = registerOf({one, two(QStringLiteral("2"))}, 3);
+            bytes[kRecord + 51 * 6] = char(length);
+            QStringList expected;
+            if (length > 50)
+                expected << QStringLiteral("Запись 2: в поле «Неисправность» длина 51 больше "
+                                           "50, программа возьмёт первые 50 знаков");
+            expected << (length > 50 ? QStringLiteral("Записей: 2, квитанций: 2. Замечаний: 1.")
+                                     : QStringLiteral("Записей: 2, квитанций: 2. Замечаний нет."));
+            QTest::addRow("length byte %d", length)
+                << bytes << expected << (length > 50 ? Effect::Loses : Effect::None);
+        }
 
         QTest::newRow("empty ticket number, partial record")
             << registerOf({one, ticket(QString()), two(QStringLiteral("2"))}, 3)
@@ -70,7 +86,7 @@ private slots:
                             QStringLiteral("Конец файла: 10 байт после последней целой записи, "
                                            "программа их не читает"),
                             QStringLiteral("Записей: 3, квитанций: 2. Замечаний: 2.")}
-            << true;
+            << Effect::Loses;
 
         // Not one save: the first record has another counter and another firm line.
         QStringList otherFirm = one;
@@ -84,7 +100,7 @@ private slots:
                                            "такая, как в последней записи; программа возьмёт "
                                            "строку последней записи"),
                             QStringLiteral("Записей: 3, квитанций: 3. Замечаний: 2.")}
-            << true;
+            << Effect::NotOneSave;
 
         QTest::newRow("counter not above, duplicates")
             << registerOf({one, two(QStringLiteral("2")), one, two(QStringLiteral("2"))}, 2)
@@ -95,7 +111,7 @@ private slots:
                             QStringLiteral("Запись 4: номер квитанции 2 не меньше счётчика 2, "
                                            "новая квитанция может получить тот же номер"),
                             QStringLiteral("Записей: 4, квитанций: 4. Замечаний: 4.")}
-            << false;
+            << Effect::None;
 
         QTest::newRow("hand-back dates, costs and charges")
             << registerOf({withCells(one,
@@ -122,17 +138,17 @@ private slots:
                             QStringLiteral("Запись 3: цена «1.5» не целое число, отчёт за "
                                            "период остановится на ней"),
                             QStringLiteral("Записей: 3, квитанций: 3. Замечаний: 5.")}
-            << false;
+            << Effect::None;
     }
 
     void brokenRegisters()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
-        QFETCH(bool, damaged);
+        QFETCH(Effect, worst);
         const tools::CheckReport report = tools::checkRegister(bytes);
         QCOMPARE(report.lines(), lines);
-        QCOMPARE(report.damaged(), damaged);
+        QCOMPARE(report.worst(), worst);
 
         // The program prints the same lines and says by its status whether it found anything.
         testsupport::WorkingFolder folder;
@@ -153,7 +169,7 @@ private slots:
         for (int i = 0; i < 65535; ++i)
             bytes[qsizetype(i) * kRecord] = char(1); // every number "1": duplicates galore
         const tools::CheckReport report = tools::checkRegister(bytes);
-        QVERIFY(report.damaged());
+        QCOMPARE(report.worst(), Effect::Loses);
         QStringList overflow;
         for (const tools::Finding &finding : report.findings) {
             if (finding.kind == tools::Finding::Kind::TooManyTickets)
@@ -162,6 +178,50 @@ private slots:
         QCOMPARE(overflow,
                  QStringList {QStringLiteral("Запись 65535: квитанций больше 65534, "
                                              "программа не откроет базу целиком")});
+    }
+
+    // A field that holds terminal commands is shown, not obeyed: every control character
+    // (C0, DEL, C1) of a report line is written as \xHH.
+    void controlCharactersAreShownAsEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("line");
+        const QStringList one = ticket(QStringLiteral("1"));
+        QTest::newRow("title and clear screen in a hand-back date")
+            << registerOf({withCells(one, {{9, QStringLiteral("\x1b]2;Взлом\x07\x1b[2J")}})}, 2)
+            << QStringLiteral("Запись 1: дата возврата «\\x1b]2;Взлом\\x07\\x1b[2J» не в виде "
+                              "ДД.ММ.ГГГГ, отчёт за период её не учтёт");
+        // Code page byte 0x98 reads as U+0098, a C1 control; DEL is 0x7F.
+        QByteArray c1 = registerOf({withCells(one, {{12, QStringLiteral("1")}})}, 2);
+        c1[51 * 12] = 3;
+        c1.replace(51 * 12 + 1, 3,
+                   QByteArray("\x98\x7f"
+                              "1",
+                              3));
+        QTest::newRow("C1 and DEL in a cost")
+            << c1
+            << QStringLiteral("Запись 1: себестоимость «\\x98\\x7f1» не целое число, отчёт "
+                              "за период остановится на ней");
+        QTest::newRow("line break in a ticket number")
+            << registerOf({ticket(QStringLiteral("1\r\n2")), ticket(QStringLiteral("1\r\n2"))}, 2)
+            << QStringLiteral("Запись 2: номер квитанции 1\\x0d\\x0a2 уже есть в записи 1");
+    }
+
+    void controlCharactersAreShownAsEscapes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, line);
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
+        const ToolRun run = runTool({QStringLiteral("check")});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+        QVERIFY2(lines.contains(line), run.out.constData());
+        for (const QChar ch : QString::fromUtf8(run.out)) {
+            const char16_t c = ch.unicode();
+            QVERIFY2(c == u'\n' || (c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F)),
+                     qPrintable(QString::number(c, 16)));
+        }
     }
 
     void unreadableFileIsStatusTwoAndNothingIsWritten_data()
@@ -173,6 +233,10 @@ private slots:
                                                    "файла или папки");
         QTest::newRow("folder") << QStringLiteral("sub")
                                 << QStringLiteral("Не удалось открыть «sub»: это папка");
+        QTest::newRow("name with terminal commands")
+            << QStringLiteral("x\x1b]2;t\x07.dat")
+            << QStringLiteral("Не удалось открыть «x\\x1b]2;t\\x07.dat»: нет такого файла или "
+                              "папки");
     }
 
     void unreadableFileIsStatusTwoAndNothingIsWritten()

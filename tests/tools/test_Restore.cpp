@@ -34,6 +34,12 @@ void makeShop()
     QVERIFY(testsupport::writeFile(kCopy, kBackup));
 }
 
+// The mark of the copies of shop/base.dat, in the working folder of the test.
+QString shopMark()
+{
+    return BackupFolder::registerMark(QStringLiteral("shop/base.dat"));
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat info;
@@ -78,7 +84,7 @@ private slots:
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
 
         // The register as it was is a copy there now, with the register's mode.
-        const QStringList copies = BackupFolder(kept).copies();
+        const QStringList copies = BackupFolder(kept, QStringLiteral("shop/base.dat")).copies();
         QCOMPARE(copies.size(), 1);
         const QString keptCopy = kept + u'/' + copies.first();
         QCOMPARE(testsupport::readFile(keptCopy), kCurrent);
@@ -96,7 +102,7 @@ private slots:
         const ToolRun again
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
         QCOMPARE(again.exitCode, 0);
-        QCOMPARE(BackupFolder(kept).copies(), copies);
+        QCOMPARE(BackupFolder(kept, QStringLiteral("shop/base.dat")).copies(), copies);
     }
 
     // A copy of the same second already there (a backup just before, another restore) does
@@ -106,13 +112,14 @@ private slots:
         testsupport::WorkingFolder folder;
         makeShop();
         const QDateTime now(QDate(2026, 12, 24), QTime(9, 0, 0));
-        const QString taken = QStringLiteral("shop/") + BackupFolder::copyName(now);
+        const QString taken = QStringLiteral("shop/") + BackupFolder::copyName(now, shopMark());
         QVERIFY(testsupport::writeFile(taken, kBackup));
         const tools::RestoreOutcome outcome
             = tools::restoreRegister(kCopy, QStringLiteral("shop/base.dat"), now);
         QCOMPARE(outcome.status, tools::RestoreOutcome::Status::Restored);
         QCOMPARE(testsupport::readFile(taken), kBackup);
-        const QString next = QStringLiteral("shop/") + BackupFolder::copyName(now.addSecs(1));
+        const QString next
+            = QStringLiteral("shop/") + BackupFolder::copyName(now.addSecs(1), shopMark());
         QCOMPARE(testsupport::readFile(next), kCurrent);
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kBackup);
     }
@@ -227,13 +234,55 @@ private slots:
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
     }
 
-    void refusedForADamagedCopy_data()
+    // Copies that no single save left so, but that the program opens without losing a
+    // ticket, are restored with a warning.
+    void restoredWithAWarning_data()
+    {
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<QString>("finding");
+        QTest::newRow("partial last record")
+            << kBackup + kBackup.left(100)
+            << QStringLiteral("Конец файла: 100 байт после последней целой записи, программа их "
+                              "не читает");
+        QTest::newRow("counters disagree")
+            << recordbytes::record(ticket(QStringLiteral("1")), 5)
+                + recordbytes::record(ticket(QStringLiteral("2")), 3)
+            << QStringLiteral("Запись 1: счётчик квитанций 5, а в последней записи 3; программа "
+                              "возьмёт 3");
+        QStringList otherMaster = ticket(QStringLiteral("2"));
+        otherMaster[16] = QStringLiteral("Сидоров С.С.");
+        QTest::newRow("receipt lines disagree")
+            << kBackup + recordbytes::record(otherMaster, 2)
+            << QStringLiteral("Запись 1: строка «Ф.И.О. мастера» не такая, как в последней "
+                              "записи; программа возьмёт строку последней записи");
+    }
+
+    void restoredWithAWarning()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(QString, finding);
+        testsupport::WorkingFolder folder;
+        makeShop();
+        QVERIFY(testsupport::writeFile(kCopy, copy));
+        const ToolRun run
+            = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.errText(),
+                 QStringLiteral("tolvik-register: %1\ntolvik-register: Копия «%2» не такая, "
+                                "какой её оставляет сохранение программы, но программа откроет "
+                                "её без потери квитанций\n")
+                     .arg(finding, kCopy));
+        QVERIFY(QString::fromUtf8(run.out).endsWith(
+            QStringLiteral("База «shop/base.dat» восстановлена из копии «%1»\n").arg(kCopy)));
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), copy);
+    }
+
+    // A copy from which the program would drop records or cut texts is refused; --force
+    // restores it after saying what the program will lose.
+    void damagedCopyNeedsForce_data()
     {
         QTest::addColumn<QByteArray>("copy");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("cut short") << kBackup.left(kBackup.size() - 100)
-                                   << QStringLiteral("Конец файла: 824 байт после последней "
-                                                     "целой записи, программа их не читает");
         QByteArray longText = kBackup;
         longText[51] = char(99);
         QTest::newRow("length byte") << longText
@@ -242,9 +291,12 @@ private slots:
         QTest::newRow("not a register") << QByteArray(924, '\0')
                                         << QStringLiteral("Запись 1: пустой номер квитанции, "
                                                           "программа пропустит запись");
+        QTest::newRow("record without number among tickets")
+            << kBackup + recordbytes::record(ticket(QString()), 2) + kBackup
+            << QStringLiteral("Запись 2: пустой номер квитанции, программа пропустит запись");
     }
 
-    void refusedForADamagedCopy()
+    void damagedCopyNeedsForce()
     {
         QFETCH(QByteArray, copy);
         QFETCH(QString, reason);
@@ -255,11 +307,28 @@ private slots:
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.errText(),
-                 QStringLiteral("tolvik-register: %1\ntolvik-register: Копия «%2» повреждена, "
-                                "база не восстановлена\n")
+                 QStringLiteral("tolvik-register: %1\ntolvik-register: Копия «%2» повреждена: "
+                                "программа откроет её не целиком (пропустит записи или обрежет "
+                                "тексты); база не восстановлена. Восстановить её всё равно: "
+                                "restore --force\n")
                      .arg(reason, kCopy));
+        QVERIFY(run.out.isEmpty());
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kCurrent);
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
+
+        const ToolRun forced = runTool({QStringLiteral("restore"), QStringLiteral("--force"), kCopy,
+                                        QStringLiteral("shop/base.dat")});
+        QCOMPARE(forced.exitCode, 0);
+        QCOMPARE(forced.errText(),
+                 QStringLiteral("tolvik-register: %1\ntolvik-register: Внимание: копия «%2» "
+                                "повреждена, программа откроет её не целиком (пропустит записи "
+                                "или обрежет тексты); восстанавливается по --force\n")
+                     .arg(reason, kCopy));
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), copy);
+        // The register as it was is kept all the same.
+        const BackupFolder copies(QStringLiteral("shop"), QStringLiteral("shop/base.dat"));
+        QCOMPARE(copies.copies().size(), 1);
+        QCOMPARE(testsupport::readFile(copies.pathOf(copies.copies().first())), kCurrent);
     }
 
     void unreadableIsStatusTwo_data()

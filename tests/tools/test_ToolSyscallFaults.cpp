@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "tools/BackupFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,14 @@ const QRegularExpression kPendingName(QStringLiteral("^\\.(?!base\\.dat\\.lock$)
 const QByteArray kCurrent
     = registerOf({ticket(QStringLiteral("1")), ticket(QStringLiteral("2"))}, 3);
 const QByteArray kBackup = registerOf({ticket(QStringLiteral("1"))}, 2);
-const QString kOldCopy = QStringLiteral("copies/base-2026-12-20-235900.dat");
+// An older copy of base.dat of the working folder, which rotation at --keep 1 removes.
+QString oldCopy()
+{
+    return QStringLiteral("copies/")
+        + tools::BackupFolder::copyName(
+               QDateTime(QDate(2026, 12, 20), QTime(23, 59)),
+               tools::BackupFolder::registerMark(QStringLiteral("base.dat")));
+}
 const QByteArray kOldOutput = "old output";
 
 QStringList commandArguments(const QString &command)
@@ -34,7 +42,7 @@ QStringList commandArguments(const QString &command)
         return {QStringLiteral("backup"), QStringLiteral("base.dat"), QStringLiteral("--to"),
                 QStringLiteral("copies"), QStringLiteral("--keep"),   QStringLiteral("1")};
     if (command == u"restore")
-        return {QStringLiteral("restore"), kOldCopy, QStringLiteral("base.dat")};
+        return {QStringLiteral("restore"), oldCopy(), QStringLiteral("base.dat")};
     return {QStringLiteral("export"), QStringLiteral("base.dat"), QStringLiteral("--output"),
             QStringLiteral("out.csv")};
 }
@@ -43,7 +51,7 @@ void makeShop()
 {
     QVERIFY(QDir().mkdir(QStringLiteral("copies")));
     QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), kCurrent));
-    QVERIFY(testsupport::writeFile(kOldCopy, kBackup));
+    QVERIFY(testsupport::writeFile(oldCopy(), kBackup));
     QVERIFY(testsupport::writeFile(QStringLiteral("out.csv"), kOldOutput));
 }
 

@@ -60,15 +60,12 @@ QList<QStringList> fixtureTickets()
 // Runs the export as the program's command does, on the day given.
 bool exportOn(const QString &registerPath, const QString &output, const QDate &today)
 {
-    tools::Console console;
     QByteArray said;
-    console.out = [&](QByteArrayView bytes) {
+    const auto keep = [&](QByteArrayView bytes) {
         said += bytes;
-        return true;
+        return 0;
     };
-    console.err = [&](QByteArrayView bytes) {
-        said += bytes;
-    };
+    const tools::Console console(keep, keep);
     const int status = tools::runCommand(
         {QStringLiteral("export"), registerPath, QStringLiteral("--output"), output}, console,
         QDateTime(today, QTime(18, 0)));

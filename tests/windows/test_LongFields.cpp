@@ -124,9 +124,8 @@ void LongFieldsTest::unchangedOkKeepsALongText()
     QVERIFY(m_program->whileOpen(window, [](QWidget &w) {
         QTest::mouseClick(w.findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
     }));
-    const QString after = shown == Shown::FaultCell
-        ? form.table().cell(tickets::colFault, 1)
-        : form.vars().ReceiptFirm;
+    const QString after = shown == Shown::FaultCell ? form.table().cell(tickets::colFault, 1)
+                                                    : form.vars().ReceiptFirm;
     QCOMPARE(after.size(), kLongText);
     QCOMPARE(after, longText());
 }

@@ -1,19 +1,19 @@
-// A save command for the dialog tests: it writes nothing and keeps, for every save, the
-// program variables and the ticket rows as they were at that moment. Header only: it needs
-// register/, which only the tests above it link.
+// Keeps, for every save a ticket book attempts, the program variables and the ticket rows as
+// they were at that moment, for the dialog tests. Header only: it needs register/, which only
+// the tests above it link.
 #pragma once
 
-#include "register/SaveCommand.h"
-#include "register/TicketRegister.h"
+#include "register/TicketBook.h"
 
 #include <QList>
+#include <QObject>
 #include <QStringList>
 
 #include <algorithm>
 
 namespace testsupport {
 
-class RecordingSaver : public tickets::SaveCommand
+class SaveRecorder
 {
 public:
     struct Saved
@@ -29,12 +29,17 @@ public:
         }
     };
 
-    explicit RecordingSaver(const tickets::TicketRegister &reg)
-        : m_register(reg)
+    explicit SaveRecorder(tickets::TicketBook &book)
+        : m_register(book.contents())
     {
+        QObject::connect(&book, &tickets::TicketBook::saveAttempted, &m_receiver,
+                         [this] { record(); });
     }
 
-    void Save() override
+    QList<Saved> saves;
+
+private:
+    void record()
     {
         Saved saved;
         saved.vars = m_register.vars;
@@ -44,10 +49,8 @@ public:
         saves << saved;
     }
 
-    QList<Saved> saves;
-
-private:
     const tickets::TicketRegister &m_register;
+    QObject m_receiver; // ends the connection with the recorder
 };
 
 } // namespace testsupport

@@ -1,5 +1,5 @@
 // Reading and writing a ticket's repair outcome.
-#include "dialogs/TicketOutcome.h"
+#include "register/TicketOutcome.h"
 
 namespace tickets {
 

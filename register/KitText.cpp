@@ -1,11 +1,22 @@
-// The kit scan.
-#include "receipts/KitScan.h"
+// Writing and reading kit texts.
+#include "register/KitText.h"
 
 #include "register/TicketCellValues.h"
 
-using namespace tickets;
+namespace tickets {
 
-namespace receipts {
+QString kitText(const KitFlags &kit)
+{
+    QString text;
+    if (kit.phone)
+        text += kKitPhone;
+    if (kit.battery)
+        text += kKitSeparator + kKitBattery;
+    if (kit.charger)
+        text += kKitSeparator + kKitCharger;
+    return text;
+}
+
 KitFlags scanKit(QStringView kitText)
 {
     KitFlags flags;
@@ -20,4 +31,4 @@ KitFlags scanKit(QStringView kitText)
     return flags;
 }
 
-} // namespace receipts
+} // namespace tickets

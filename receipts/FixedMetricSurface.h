@@ -1,5 +1,6 @@
-// A print surface with fixed metrics that records what is drawn where, for the tests of the
-// printer text channel and of the receipt.
+// A print surface with fixed metrics that records what is drawn where: a receipt laid out
+// without a printer or a font, as the tests of the printer text channel and of the receipt
+// check it and the receipt benchmark measures it.
 #pragma once
 
 #include "receipts/ChannelSurface.h"
@@ -9,11 +10,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace testsupport {
+namespace receipts {
 
 // In every font a character is as many pixels wide as the font has points, and its character
 // cell is twice as high: a 10-point font draws "ab" 20 pixels wide in a 20-pixel cell.
-class FixedMetricSurface final : public receipts::ChannelSurface
+class FixedMetricSurface final : public ChannelSurface
 {
 public:
     struct Drawn
@@ -104,4 +105,4 @@ private:
     QFont m_font;
 };
 
-} // namespace testsupport
+} // namespace receipts

@@ -1,9 +1,9 @@
 // The search bar's matching and scans, and the table work of a deletion, without a window.
 #include "TestMain.h"
-#include "mainwindow/TicketDeletion.h"
-#include "mainwindow/TicketSearch.h"
+#include "register/TicketDeletion.h"
+#include "register/TicketRegister.h"
+#include "register/TicketSearch.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace tickets;
@@ -47,7 +47,9 @@ private slots:
     void scansKeepTheirRowBounds();
     void nameSearchWantsTheWholeName_data();
     void nameSearchWantsTheWholeName();
-    void missInAFullTableIsQuick();
+    void fullTableIsScannedToItsLastTicket();
+    void searchBarKeepsWhereNextMatchGoesOn_data();
+    void searchBarKeepsWhereNextMatchGoesOn();
     void deletionClosesTheGap_data();
     void deletionClosesTheGap();
     void headerRowIsNeverATicket();
@@ -102,25 +104,33 @@ void TicketSearchTest::prefixMatch()
 
 void TicketSearchTest::columnForItem_data()
 {
+    // Each caption of the field list beside the column it searches; items outside the list
+    // have no caption and search the ticket number.
     QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("column");
-    QTest::newRow("none") << -1 << int(colTicketNo);
-    QTest::newRow("№ квитанции") << 0 << int(colTicketNo);
-    QTest::newRow("Ф.И.О.") << 1 << int(colClientName);
-    QTest::newRow("№ телефона") << 2 << int(colClientPhone);
-    QTest::newRow("Модель телефона") << 3 << int(colPhoneModel);
-    QTest::newRow("IMEI") << 4 << int(colImei);
-    QTest::newRow("№ АКБ") << 5 << int(colBatteryNo);
-    QTest::newRow("Дата приема skips the fault") << 6 << int(colIntakeDate);
-    QTest::newRow("past the list") << 7 << int(colTicketNo);
-    QTest::newRow("far past the list") << 100 << int(colTicketNo);
+    QTest::newRow("none") << -1 << QString() << int(colTicketNo);
+    QTest::newRow("ticket number") << 0 << "№ квитанции" << int(colTicketNo);
+    QTest::newRow("name") << 1 << "Ф.И.О." << int(colClientName);
+    QTest::newRow("phone") << 2 << "№ телефона" << int(colClientPhone);
+    QTest::newRow("model") << 3 << "Модель телефона" << int(colPhoneModel);
+    QTest::newRow("IMEI") << 4 << "IMEI" << int(colImei);
+    QTest::newRow("battery") << 5 << "№ АКБ" << int(colBatteryNo);
+    QTest::newRow("intake date skips the fault") << 6 << "Дата приема" << int(colIntakeDate);
+    QTest::newRow("past the list") << 7 << QString() << int(colTicketNo);
+    QTest::newRow("far past the list") << 100 << QString() << int(colTicketNo);
 }
 
 void TicketSearchTest::columnForItem()
 {
     QFETCH(int, item);
+    QFETCH(QString, caption);
     QFETCH(int, column);
     QCOMPARE(ticketsearch::columnForItem(item), column);
+    const bool inList = item >= 0 && item < int(ticketsearch::kSearchFields.size());
+    QCOMPARE(inList, !caption.isNull());
+    if (inList)
+        QCOMPARE(QString::fromUtf16(ticketsearch::kSearchFields[item].caption), caption);
 }
 
 void TicketSearchTest::scansKeepTheirRowBounds_data()
@@ -194,23 +204,59 @@ void TicketSearchTest::nameSearchWantsTheWholeName()
     QCOMPARE(ticketsearch::findClientName(table, 3, text), row);
 }
 
-void TicketSearchTest::missInAFullTableIsQuick()
+void TicketSearchTest::fullTableIsScannedToItsLastTicket()
 {
-    // Every keystroke scans the table; a miss reads every row of a full one.
+    // How long a keystroke's scan of a full table takes is the search benchmark's business;
+    // here a miss and a hit in the last row show that the scan reaches every row.
     TicketTable table;
     for (int row = 1; row <= kMaxTickets; ++row)
         table.setRowCellsQuietly(row, numberedTicket(row));
     table.announceRowsChanged(1, kMaxTickets);
-    QElapsedTimer clock;
-    clock.start();
-    const std::optional<int> found
-        = ticketsearch::findFirst(table, kMaxTickets, colClientName, u"нет такого");
-    const qint64 elapsed = clock.nsecsElapsed();
-    QCOMPARE(found, std::nullopt);
-    // Generous enough for a loaded machine, far below what a copying scan takes.
-    QVERIFY2(elapsed < 20'000'000, qPrintable(QString::number(elapsed / 1000) + " us"));
+    QCOMPARE(ticketsearch::findFirst(table, kMaxTickets, colClientName, u"нет такого"),
+             std::nullopt);
     QCOMPARE(ticketsearch::findFirst(table, kMaxTickets, colTicketNo, u"65534"),
              std::optional(65534));
+    QCOMPARE(ticketsearch::findFirst(table, kMaxTickets, colClientName, u"65534/1"),
+             std::optional(65534));
+}
+
+void TicketSearchTest::searchBarKeepsWhereNextMatchGoesOn_data()
+{
+    // Three tickets named "Ан", "Бо", "Ан"; the search bar's next row before and after.
+    QTest::addColumn<bool>("nextMatch"); // "next match" rather than a new text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("nextBefore");
+    QTest::addColumn<std::optional<int>>("found");
+    QTest::addColumn<int>("nextAfter");
+    QTest::newRow("new text, from row 1 whatever came before")
+        << false << "Ан" << 3 << std::optional(1) << 2;
+    QTest::newRow("new text, a miss") << false << "Ве" << 3 << std::optional<int>() << 1;
+    QTest::newRow("next match from the row after the last")
+        << true << "Ан" << 2 << std::optional(3) << 4;
+    QTest::newRow("next match, 0 counts as row 1") << true << "Ан" << 0 << std::optional(1) << 2;
+    QTest::newRow("next match, a miss keeps the row")
+        << true << "Ан" << 4 << std::optional<int>() << 4;
+    QTest::newRow("next match, a miss from 0 leaves row 1")
+        << true << "Ве" << 0 << std::optional<int>() << 1;
+}
+
+void TicketSearchTest::searchBarKeepsWhereNextMatchGoesOn()
+{
+    QFETCH(bool, nextMatch);
+    QFETCH(QString, text);
+    QFETCH(int, nextBefore);
+    QFETCH(std::optional<int>, found);
+    QFETCH(int, nextAfter);
+    TicketTable table;
+    fillRows(table, {{"1", "Ан"}, {"2", "Бо"}, {"3", "Ан"}});
+    ProgramVariables vars;
+    vars.RecordCount = 3;
+    vars.SearchNextRow = nextBefore;
+    const std::optional<int> result = nextMatch
+        ? ticketsearch::searchNextMatch(table, vars, colClientName, text)
+        : ticketsearch::searchNewText(table, vars, colClientName, text);
+    QCOMPARE(result, found);
+    QCOMPARE(vars.SearchNextRow, nextAfter);
 }
 
 void TicketSearchTest::deletionClosesTheGap_data()

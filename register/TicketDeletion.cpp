@@ -1,5 +1,5 @@
 // Closing the gap a deleted ticket leaves in the table.
-#include "mainwindow/TicketDeletion.h"
+#include "register/TicketDeletion.h"
 
 namespace ticketdeletion {
 

@@ -1,5 +1,5 @@
 // The new ticket's checks and row.
-#include "dialogs/NewTicketEntry.h"
+#include "register/NewTicketEntry.h"
 
 #include "platform/TextFormats.h"
 
@@ -67,18 +67,6 @@ QString faultText(const Entry &entry)
     return isListEntry(entry.faultIndex) ? faultEntries()[entry.faultIndex].stored : QString();
 }
 
-QString kitText(bool phone, bool battery, bool charger)
-{
-    QString text;
-    if (phone)
-        text += kKitPhone;
-    if (battery)
-        text += kKitSeparator + kKitBattery;
-    if (charger)
-        text += kKitSeparator + kKitCharger;
-    return text;
-}
-
 qint32 counterAfter(qint32 ticketNo)
 {
     return ticketNo == std::numeric_limits<qint32>::max() ? kNumbersRunOut : ticketNo + 1;
@@ -104,8 +92,45 @@ Cells ticketCells(const Entry &entry, qint32 ticketNo, const QString &intakeDate
         {colIntakeDate, intakeDate},
         {colEstimatedPrice, entry.estimatedPrice},
         {colStatus, kStatusNotReady},
-        {colKit, kitText(entry.phoneHandedOver, entry.batteryHandedOver, entry.chargerHandedOver)},
+        {colKit, kitText(entry.handedOver)},
     };
+}
+
+std::optional<NoRoom> noRoomFor(const ProgramVariables &vars)
+{
+    if (vars.RecordCount >= kMaxTickets)
+        return NoRoom::TableFull;
+    if (vars.NextTicketNo == kNumbersRunOut)
+        return NoRoom::NumbersRunOut;
+    return std::nullopt;
+}
+
+QString IntakeRefusal::message() const
+{
+    if (noRoom == NoRoom::TableFull)
+        return QStringLiteral("Нет места для новой квитанции: в базе уже %1 квитанции")
+            .arg(kMaxTickets);
+    if (noRoom == NoRoom::NumbersRunOut)
+        return QStringLiteral("Нет свободного номера для новой квитанции");
+    return missingField ? missingMessage(*missingField) : QString();
+}
+
+std::optional<IntakeRefusal> intakeRefusal(const ProgramVariables &vars, const Entry &entry)
+{
+    if (const std::optional<NoRoom> noRoom = noRoomFor(vars))
+        return IntakeRefusal {noRoom, std::nullopt};
+    if (const std::optional<Field> missing = firstMissingField(entry))
+        return IntakeRefusal {std::nullopt, missing};
+    return std::nullopt;
+}
+
+void appendTicket(TicketTable &table, ProgramVariables &vars, const Entry &entry)
+{
+    const int row = vars.RecordCount + 1;
+    for (const auto &[column, text] : ticketCells(entry, vars.NextTicketNo, vars.TodayText))
+        table.setCell(column, row, text);
+    ++vars.RecordCount;
+    vars.NextTicketNo = counterAfter(vars.NextTicketNo);
 }
 
 } // namespace newticket

@@ -1,19 +1,13 @@
 // Ticket search over the table's cells. A full table is scanned on every keystroke in the
 // search field, so the scans compare the cells' bytes in the table and decode nothing.
-#include "mainwindow/TicketSearch.h"
+#include "register/TicketSearch.h"
 
 #include <algorithm>
-#include <array>
 
 namespace ticketsearch {
 namespace {
 
 using namespace tickets;
-
-// Item 6, "Дата приема", skips the fault column, which cannot be searched.
-constexpr std::array<int, 7> kItemColumns = {
-    colTicketNo, colClientName, colClientPhone, colPhoneModel, colImei, colBatteryNo, colIntakeDate,
-};
 
 // The two empty rows after the last ticket are examined too: only the empty text finds them.
 constexpr int kRowsPastLastTicket = 2;
@@ -22,9 +16,9 @@ constexpr int kRowsPastLastTicket = 2;
 
 int columnForItem(int itemIndex)
 {
-    if (itemIndex < 0 || itemIndex >= int(kItemColumns.size()))
+    if (itemIndex < 0 || itemIndex >= int(kSearchFields.size()))
         return colTicketNo;
-    return kItemColumns[itemIndex];
+    return kSearchFields[itemIndex].column;
 }
 
 bool beginsWith(QStringView cell, QStringView text)
@@ -74,6 +68,28 @@ std::optional<int> findClientName(const TicketTable &table, int recordCount, QSt
             return row;
     }
     return std::nullopt;
+}
+
+std::optional<int> searchNewText(const TicketTable &table, ProgramVariables &vars, int column,
+                                 QStringView text)
+{
+    vars.SearchNextRow = 1;
+    const std::optional<int> found = findFirst(table, vars.RecordCount, column, text);
+    if (found)
+        vars.SearchNextRow = *found + 1;
+    return found;
+}
+
+std::optional<int> searchNextMatch(const TicketTable &table, ProgramVariables &vars, int column,
+                                   QStringView text)
+{
+    if (vars.SearchNextRow == 0)
+        vars.SearchNextRow = 1;
+    const std::optional<int> found
+        = findNext(table, vars.RecordCount, column, text, vars.SearchNextRow);
+    if (found)
+        vars.SearchNextRow = *found + 1;
+    return found;
 }
 
 } // namespace ticketsearch

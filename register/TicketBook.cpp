@@ -1,0 +1,62 @@
+// The ticket operations, each with the save behind it.
+#include "register/TicketBook.h"
+
+#include "register/TicketDeletion.h"
+
+namespace tickets {
+
+TicketBook::TicketBook(QString fileName, QObject *parent)
+    : QObject(parent)
+    , m_file(std::move(fileName))
+{
+}
+
+bool TicketBook::save()
+{
+    emit saveAttempted();
+    if (m_file.save(m_register.table, m_register.vars))
+        return true;
+    emit saveFailed();
+    return false;
+}
+
+RegisterFile::OpenResult TicketBook::open()
+{
+    return m_file.open(m_register.table, m_register.vars);
+}
+
+std::optional<newticket::IntakeRefusal> TicketBook::takeIn(const newticket::Entry &entry)
+{
+    if (std::optional<newticket::IntakeRefusal> refusal
+        = newticket::intakeRefusal(m_register.vars, entry))
+        return refusal;
+    newticket::appendTicket(m_register.table, m_register.vars, entry);
+    save();
+    return std::nullopt;
+}
+
+void TicketBook::recordOutcome(int row, const TicketOutcome &outcome)
+{
+    writeOutcome(m_register.table, row, outcome, m_register.vars.TodayText);
+    save();
+}
+
+bool TicketBook::deleteTicket(int row)
+{
+    if (!ticketdeletion::holdsTicket(m_register.table, row))
+        return false;
+    ticketdeletion::removeTicket(m_register, row);
+    save();
+    return true;
+}
+
+void TicketBook::setReceiptLines(const QString &firm, const QString &master,
+                                 const QString &contacts)
+{
+    m_register.vars.ReceiptFirm = firm;
+    m_register.vars.ReceiptMaster = master;
+    m_register.vars.ReceiptContacts = contacts;
+    save();
+}
+
+} // namespace tickets

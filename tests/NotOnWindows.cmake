@@ -6,7 +6,7 @@ tolvik_not_on_windows("the Debian package" packaging)
 tolvik_not_on_windows("tolvik-register has no Windows file layer yet" tools)
 tolvik_not_on_windows("POSIX owners, groups, modes and links of the register"
   register_RegisterFileMode)
-tolvik_not_on_windows("flock on the folder; the Windows lock file is tested in win32_RegisterLock"
+tolvik_not_on_windows("POSIX file locks, link owners and users; the Windows lock file is tested in win32_RegisterLock"
   register_RegisterLock)
 tolvik_not_on_windows("a CUPS server of the test's own" receipts_CupsPrinting)
 tolvik_not_on_windows("an X server, a window manager and a taskbar of the test's own, as root and nobody"

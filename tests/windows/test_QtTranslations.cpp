@@ -147,6 +147,9 @@ void QtTranslationsTest::textFieldMenuInTheUsersLanguage()
 
 void QtTranslationsTest::printDialogInTheUsersLanguage()
 {
+#ifdef _WIN32
+    QSKIP("the print dialog on Windows is the system's own, in the language of Windows");
+#endif
     QPrinter printer;
     QPrintDialog dialog(&printer);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Печать"));

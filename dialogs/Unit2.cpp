@@ -2,10 +2,10 @@
 #include "dialogs/Unit2.h"
 
 #include "dialogs/DigitField.h"
-#include "platform/DialogLook.h"
-#include "platform/Fonts.h"
-#include "platform/MessageBoxes.h"
 #include "platform/TextFormats.h"
+#include "platform/widgets/DialogLook.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/MessageBoxes.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit2.h"
 

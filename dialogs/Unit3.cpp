@@ -1,8 +1,8 @@
 // The edit-ticket dialog.
 #include "dialogs/Unit3.h"
 
-#include "platform/DialogLook.h"
-#include "platform/MessageBoxes.h"
+#include "platform/widgets/DialogLook.h"
+#include "platform/widgets/MessageBoxes.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit3.h"
 

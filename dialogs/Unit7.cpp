@@ -1,7 +1,7 @@
 // The receipt settings dialog.
 #include "dialogs/Unit7.h"
 
-#include "platform/DialogLook.h"
+#include "platform/widgets/DialogLook.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit7.h"
 

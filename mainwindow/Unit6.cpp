@@ -1,8 +1,8 @@
 // The About box: the program's name, picture and version.
 #include "mainwindow/Unit6.h"
 
-#include "platform/Fonts.h"
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/WindowPlacement.h"
 #include "resources/Pictures.h"
 #include "ui_Unit6.h"
 

@@ -1,8 +1,8 @@
 // Tolvik: the register of repair tickets of a phone repair shop.
 #include "mainwindow/Unit1.h"
-#include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/MessageBoxes.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/MessageBoxes.h"
 #include "register/RegisterLock.h"
 #include "resources/ProgramIcon.h"
 

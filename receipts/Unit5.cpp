@@ -1,8 +1,8 @@
 // The print prompt.
 #include "receipts/Unit5.h"
 
-#include "platform/DialogLook.h"
-#include "platform/Fonts.h"
+#include "platform/widgets/DialogLook.h"
+#include "platform/widgets/Fonts.h"
 #include "receipts/Receipt.h"
 #include "register/TicketCellValues.h"
 #include "resources/PictureButtons.h"

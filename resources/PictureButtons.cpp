@@ -1,7 +1,7 @@
 // Setting up the OK and Cancel picture buttons.
 #include "resources/PictureButtons.h"
 
-#include "platform/Fonts.h"
+#include "platform/widgets/Fonts.h"
 #include "resources/Pictures.h"
 
 #include <QPushButton>

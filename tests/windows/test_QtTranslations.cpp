@@ -3,8 +3,8 @@
 // program's own, the English ones of its message boxes included, stays exactly as it is.
 #include "ProgramUnderTest.h"
 #include "TestMain.h"
-#include "platform/Application.h"
 #include "platform/IntegerText.h"
+#include "platform/widgets/Application.h"
 
 #include <QAbstractButton>
 #include <QAction>

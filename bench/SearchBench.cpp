@@ -79,12 +79,12 @@ int middleRow(int ticketCount)
 bool searchTextsAsIntended(const TicketTable &table, int ticketCount)
 {
     for (const QString &text : kNoMatchTexts) {
-        if (ticketsearch::findFirst(table, ticketCount, kSearchedColumn, text))
+        if (tickets::findFirst(table, ticketCount, kSearchedColumn, text))
             return false;
     }
     for (int row = 1; row <= ticketCount + 2; ++row) {
         const bool stepped = row <= ticketCount && row % stepInterval(ticketCount) == 0;
-        if (ticketsearch::beginsWith(table.cellView(kSearchedColumn, row), kSteppedText) != stepped)
+        if (tickets::beginsWith(table.cellView(kSearchedColumn, row), kSteppedText) != stepped)
             return false;
     }
     return ticketCount > 0;
@@ -141,9 +141,9 @@ void KeystrokeScan(benchmark::State &state)
     }
     std::size_t typed = 0;
     for (auto _ : state) {
-        const auto found = ticketsearch::findFirst(searched.reg.table,
-                                                   searched.reg.vars.RecordCount, kSearchedColumn,
-                                                   kNoMatchTexts[typed++ % kNoMatchTexts.size()]);
+        const auto found
+            = tickets::findFirst(searched.reg.table, searched.reg.vars.RecordCount, kSearchedColumn,
+                                 kNoMatchTexts[typed++ % kNoMatchTexts.size()]);
         benchmark::DoNotOptimize(found);
     }
 }
@@ -182,8 +182,8 @@ void StepScan(benchmark::State &state)
     const int ticketCount = searched.reg.vars.RecordCount;
     int start = middleRow(ticketCount);
     for (auto _ : state) {
-        const auto found = ticketsearch::findNext(searched.reg.table, ticketCount, kSearchedColumn,
-                                                  kSteppedText, start);
+        const auto found = tickets::findNext(searched.reg.table, ticketCount, kSearchedColumn,
+                                             kSteppedText, start);
         if (!found || *found != steppedRowFrom(start, ticketCount)) {
             state.SkipWithError("the step did not find the next stepped ticket");
             break;

@@ -5,7 +5,7 @@
 #include "BenchRegisters.h"
 #include "CollectingReporter.h"
 #include "Summary.h"
-#include "platform/Application.h"
+#include "platform/widgets/Application.h"
 #include "register/TicketColumns.h"
 
 #include <QDateTime>

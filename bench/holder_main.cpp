@@ -3,8 +3,8 @@
 // process holding the register.
 #include "MainWindowShown.h"
 #include "mainwindow/Unit1.h"
-#include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/widgets/Application.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The digit fields' filter.
 #include "dialogs/DigitField.h"
 
-namespace newticket {
+namespace dialogs {
 
 bool isDigitFieldCharacter(QChar c)
 {
@@ -25,4 +25,4 @@ QValidator::State DigitFieldValidator::validate(QString &input, int &pos) const
     return Acceptable;
 }
 
-} // namespace newticket
+} // namespace dialogs

@@ -2,10 +2,10 @@
 #include "dialogs/Unit2.h"
 
 #include "dialogs/DigitField.h"
-#include "platform/DialogLook.h"
-#include "platform/Fonts.h"
-#include "platform/MessageBoxes.h"
 #include "platform/TextFormats.h"
+#include "platform/widgets/DialogLook.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/MessageBoxes.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit2.h"
 
@@ -13,7 +13,7 @@
 #include <QMetaMethod>
 
 using namespace tickets;
-using newticket::Field;
+using tickets::Field;
 
 namespace {
 
@@ -35,7 +35,7 @@ bool isRefusedDigitKey(const QKeyEvent &key)
         return false;
     const QString text = key.text();
     return !text.isEmpty() && text.front().isPrint()
-        && !newticket::isDigitFieldCharacter(text.front());
+        && !dialogs::isDigitFieldCharacter(text.front());
 }
 
 } // namespace
@@ -69,14 +69,14 @@ void TForm2::setUpControls()
                            platform::Bold);
     platform::setPixelFont(ui->ComboBox2, platform::kWindowFontFamily, platform::kWindowFontPixels,
                            platform::Bold);
-    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    resources::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
     platform::setDesignedGroupBoxes(*this);
     for (QLabel *label :
          {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
         label->adjustSize();
 
     for (QLineEdit *field : {ui->Edit2, ui->Edit5, ui->Edit8})
-        field->setValidator(new newticket::DigitFieldValidator(field));
+        field->setValidator(new dialogs::DigitFieldValidator(field));
 
     m_enterSteps = {
         {ui->Edit1, Field::ClientName, ui->Edit2},  {ui->Edit2, Field::ClientPhone, ui->ComboBox1},
@@ -101,11 +101,11 @@ void TForm2::connectHandlers()
 void TForm2::FormCreate()
 {
     ui->ComboBox1->clear();
-    for (const QString &maker : newticket::manufacturerEntries())
+    for (const QString &maker : tickets::manufacturerEntries())
         ui->ComboBox1->addItem(maker);
     ui->ComboBox1->setCurrentIndex(0);
     ui->ComboBox2->clear();
-    for (const newticket::FaultEntry &fault : newticket::faultEntries())
+    for (const tickets::FaultEntry &fault : tickets::faultEntries())
         ui->ComboBox2->addItem(fault.shown);
     ui->ComboBox2->setCurrentIndex(0);
 }
@@ -118,7 +118,7 @@ void TForm2::prepareForNewTicket(const QDate &today)
          {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit4})
         field->clear();
     ui->Label10->setText(QStringLiteral("Квитанция №")
-                         + newticket::nextNumberText(m_book.vars().NextTicketNo));
+                         + tickets::nextNumberText(m_book.vars().NextTicketNo));
     ui->Label10->adjustSize();
 }
 
@@ -128,7 +128,7 @@ namespace {
 
 void showCustomFieldFor(const QComboBox *list, QLineEdit *customField)
 {
-    if (list->currentIndex() == newticket::kCustomEntry) {
+    if (list->currentIndex() == tickets::kCustomEntry) {
         customField->show();
         customField->setFocus();
     } else {
@@ -173,7 +173,7 @@ bool TForm2::fieldKeyPress(QWidget *field, const QKeyEvent &key)
 void TForm2::enterPressed(const EnterStep &step)
 {
     if (step.check && fieldWidget(*step.check)->text().isEmpty()) {
-        platform::ShowMessage(newticket::missingMessage(*step.check));
+        platform::ShowMessage(tickets::missingMessage(*step.check));
         return;
     }
     if (step.next)
@@ -208,9 +208,9 @@ QLineEdit *TForm2::fieldWidget(Field field) const
     return ui->Edit1;
 }
 
-newticket::Entry TForm2::entry() const
+tickets::Entry TForm2::entry() const
 {
-    newticket::Entry entry;
+    tickets::Entry entry;
     entry.clientName = ui->Edit1->text();
     entry.clientPhone = ui->Edit2->text();
     entry.makerIndex = ui->ComboBox1->currentIndex();
@@ -228,7 +228,7 @@ newticket::Entry TForm2::entry() const
 
 void TForm2::BitBtn1Click()
 {
-    if (const std::optional<newticket::IntakeRefusal> refusal = m_book.takeIn(entry())) {
+    if (const std::optional<tickets::IntakeRefusal> refusal = m_book.takeIn(entry())) {
         if (refusal->missingField) {
             QLineEdit *field = fieldWidget(*refusal->missingField);
             field->show();

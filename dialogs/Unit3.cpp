@@ -1,8 +1,8 @@
 // The edit-ticket dialog.
 #include "dialogs/Unit3.h"
 
-#include "platform/DialogLook.h"
-#include "platform/MessageBoxes.h"
+#include "platform/widgets/DialogLook.h"
+#include "platform/widgets/MessageBoxes.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit3.h"
 
@@ -34,7 +34,7 @@ void TForm3::setUpControls()
 {
     // No button answers Esc or Enter: both leave the dialog open.
     platform::setUpDialog(*this, kDesignedFrame);
-    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    resources::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
 }

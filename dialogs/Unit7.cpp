@@ -1,7 +1,7 @@
 // The receipt settings dialog.
 #include "dialogs/Unit7.h"
 
-#include "platform/DialogLook.h"
+#include "platform/widgets/DialogLook.h"
 #include "resources/PictureButtons.h"
 #include "ui_Unit7.h"
 
@@ -21,7 +21,7 @@ TForm7::TForm7(tickets::TicketBook &book, QWidget *parent)
     setObjectName(QStringLiteral("Form7"));
     // No button answers Esc or Enter: both leave the dialog open.
     platform::setUpDialog(*this, kDesignedFrame);
-    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    resources::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
     // Label4 keeps its size and wraps inside it; the others fit their text.
     for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3})
         label->adjustSize();

@@ -7,12 +7,12 @@
 #include "mainwindow/MenuShortcutsFirst.h"
 #include "mainwindow/Unit6.h"
 #include "platform/Clock.h"
-#include "platform/DialogLook.h"
-#include "platform/Fonts.h"
 #include "platform/IntegerText.h"
-#include "platform/MessageBoxes.h"
 #include "platform/TextFormats.h"
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/DialogLook.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/MessageBoxes.h"
+#include "platform/widgets/WindowPlacement.h"
 #include "receipts/Receipt.h"
 #include "receipts/SystemPrintDialog.h"
 #include "receipts/Unit5.h"
@@ -37,7 +37,7 @@ const QString kNotFound = QStringLiteral("Не найдено!");
 QStringList searchFieldCaptions()
 {
     QStringList captions;
-    for (const ticketsearch::SearchField &field : ticketsearch::kSearchFields)
+    for (const tickets::SearchField &field : tickets::kSearchFields)
         captions << QString::fromUtf16(field.caption);
     return captions;
 }
@@ -51,7 +51,7 @@ int fieldListItem(const QComboBox *list)
 
 int searchColumn(const QComboBox *list)
 {
-    return ticketsearch::columnForItem(fieldListItem(list));
+    return tickets::columnForItem(fieldListItem(list));
 }
 
 } // namespace
@@ -118,10 +118,10 @@ void TForm1::setUpControls()
     platform::setPixelFont(ui->Label2, platform::kTimesNewRoman, 32);
     platform::setPixelFont(ui->BitBtn1, platform::kTimesNewRoman, 35, boldItalic);
     platform::setPixelFont(ui->BitBtn2, platform::kTimesNewRoman, 35, boldItalic);
-    ui->BitBtn2->setIcon(pictures::load(pictures::kNew));
-    ui->BitBtn1->setIcon(pictures::load(pictures::kCancel));
+    ui->BitBtn2->setIcon(resources::load(resources::kNew));
+    ui->BitBtn1->setIcon(resources::load(resources::kCancel));
     ui->Image1->setPixmap(
-        pictures::load(pictures::kSearch)
+        resources::load(resources::kSearch)
             .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ui->Image1->installEventFilter(this);
     for (QLabel *label : {ui->Label3, ui->Label4})
@@ -274,7 +274,7 @@ void TForm1::fieldListItemChosen(int item)
 void TForm1::BitBtn1Click()
 {
     const int row = vars().SelectedRow;
-    if (!ticketdeletion::holdsTicket(table(), row)) {
+    if (!tickets::holdsTicket(table(), row)) {
         platform::ShowMessage(QStringLiteral("В данной строчке нет записей"));
         return;
     }
@@ -298,8 +298,8 @@ void TForm1::BitBtn2Click()
 void TForm1::Edit1Change()
 {
     m_itemSearchedBeforeChoice = -1;
-    const std::optional<int> found = ticketsearch::searchNewText(
-        table(), vars(), searchColumn(ui->ComboBox1), ui->Edit1->text());
+    const std::optional<int> found
+        = tickets::searchNewText(table(), vars(), searchColumn(ui->ComboBox1), ui->Edit1->text());
     if (found) {
         ui->StringGrid1->moveToRow(*found);
         return;
@@ -318,8 +318,8 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     m_itemSearchedBeforeChoice = -1;
-    const std::optional<int> found = ticketsearch::searchNextMatch(
-        table(), vars(), searchColumn(ui->ComboBox1), ui->Edit1->text());
+    const std::optional<int> found
+        = tickets::searchNextMatch(table(), vars(), searchColumn(ui->ComboBox1), ui->Edit1->text());
     if (!found) {
         platform::ShowMessage(kNotFound);
         return;
@@ -331,7 +331,7 @@ void TForm1::Image1Click()
 {
     m_itemSearchedBeforeChoice = -1;
     const std::optional<int> found
-        = ticketsearch::findClientName(table(), vars().RecordCount, ui->Edit1->text());
+        = tickets::findClientName(table(), vars().RecordCount, ui->Edit1->text());
     if (found)
         ui->StringGrid1->moveToRow(*found);
 }

@@ -1,8 +1,8 @@
 // The About box: the program's name, picture and version.
 #include "mainwindow/Unit6.h"
 
-#include "platform/Fonts.h"
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/WindowPlacement.h"
 #include "resources/Pictures.h"
 #include "ui_Unit6.h"
 
@@ -16,7 +16,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     platform::centreOnScreen(*this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     platform::setPixelFont(ui->ProductName, platform::kTimesNewRoman, 13, platform::Bold);
-    ui->ProgramIcon->setPixmap(pictures::load(pictures::kProgram));
+    ui->ProgramIcon->setPixmap(resources::load(resources::kProgram));
     ui->Version->adjustSize();
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -1,8 +1,8 @@
 // Tolvik: the register of repair tickets of a phone repair shop.
 #include "mainwindow/Unit1.h"
-#include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/MessageBoxes.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/MessageBoxes.h"
 #include "register/RegisterLock.h"
 #include "resources/ProgramIcon.h"
 
@@ -11,7 +11,7 @@
 int main(int argc, char **argv)
 {
     platform::Application app(argc, argv);
-    app.setWindowIcon(pictures::programIcon());
+    app.setWindowIcon(resources::programIcon());
     // Held until the program ends: a second copy on this register, by whatever name, would
     // take in tickets under the same numbers and each save would overwrite the other's.
     const tickets::RegisterLock lock;

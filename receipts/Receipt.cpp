@@ -1,7 +1,7 @@
 // The receipt's lines, fonts and indents.
 #include "receipts/Receipt.h"
 
-#include "platform/MessageBoxes.h"
+#include "platform/widgets/MessageBoxes.h"
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/ReceiptPrintDialog.h"
 #include "register/KitText.h"

@@ -1,7 +1,7 @@
 // The receipt fonts as designed.
 #include "receipts/ReceiptFonts.h"
 
-#include "platform/Fonts.h"
+#include "platform/widgets/Fonts.h"
 
 namespace receipts {
 namespace {

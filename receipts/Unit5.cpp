@@ -1,8 +1,8 @@
 // The print prompt.
 #include "receipts/Unit5.h"
 
-#include "platform/DialogLook.h"
-#include "platform/Fonts.h"
+#include "platform/widgets/DialogLook.h"
+#include "platform/widgets/Fonts.h"
 #include "receipts/Receipt.h"
 #include "register/TicketCellValues.h"
 #include "resources/PictureButtons.h"
@@ -33,9 +33,9 @@ TForm5::TForm5(TicketRegister &reg, QWidget *parent)
     platform::setUpDialog(*this, kDesignedFrame);
     platform::setPixelFont(ui->Label1, platform::kTimesNewRoman, kQuestionPixels,
                            platform::Bold | platform::Italic);
-    pictures::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
+    resources::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
     ui->Image1->setPixmap(
-        pictures::load(pictures::kPrint)
+        resources::load(resources::kPrint)
             .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     // The receipt fonts, in points, so that they keep their size on any printer.

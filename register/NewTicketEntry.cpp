@@ -5,7 +5,7 @@
 
 using namespace tickets;
 
-namespace newticket {
+namespace tickets {
 
 QString missingMessage(Field field)
 {
@@ -133,4 +133,4 @@ void appendTicket(TicketTable &table, ProgramVariables &vars, const Entry &entry
     vars.NextTicketNo = counterAfter(vars.NextTicketNo);
 }
 
-} // namespace newticket
+} // namespace tickets

@@ -25,12 +25,12 @@ RegisterFile::OpenResult TicketBook::open()
     return m_file.open(m_register.table, m_register.vars);
 }
 
-std::optional<newticket::IntakeRefusal> TicketBook::takeIn(const newticket::Entry &entry)
+std::optional<tickets::IntakeRefusal> TicketBook::takeIn(const tickets::Entry &entry)
 {
-    if (std::optional<newticket::IntakeRefusal> refusal
-        = newticket::intakeRefusal(m_register.vars, entry))
+    if (std::optional<tickets::IntakeRefusal> refusal
+        = tickets::intakeRefusal(m_register.vars, entry))
         return refusal;
-    newticket::appendTicket(m_register.table, m_register.vars, entry);
+    tickets::appendTicket(m_register.table, m_register.vars, entry);
     save();
     return std::nullopt;
 }
@@ -43,9 +43,9 @@ void TicketBook::recordOutcome(int row, const TicketOutcome &outcome)
 
 bool TicketBook::deleteTicket(int row)
 {
-    if (!ticketdeletion::holdsTicket(m_register.table, row))
+    if (!tickets::holdsTicket(m_register.table, row))
         return false;
-    ticketdeletion::removeTicket(m_register, row);
+    tickets::removeTicket(m_register, row);
     save();
     return true;
 }

@@ -1,7 +1,7 @@
 // Closing the gap a deleted ticket leaves in the table.
 #include "register/TicketDeletion.h"
 
-namespace ticketdeletion {
+namespace tickets {
 
 using namespace tickets;
 
@@ -25,4 +25,4 @@ void removeTicket(TicketRegister &reg, int row)
     table.announceRowsChanged(row, r);
 }
 
-} // namespace ticketdeletion
+} // namespace tickets

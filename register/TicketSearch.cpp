@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace ticketsearch {
+namespace tickets {
 namespace {
 
 using namespace tickets;
@@ -92,4 +92,4 @@ std::optional<int> searchNextMatch(const TicketTable &table, ProgramVariables &v
     return found;
 }
 
-} // namespace ticketsearch
+} // namespace tickets

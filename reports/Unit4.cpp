@@ -1,10 +1,10 @@
 // The period report dialog.
 #include "reports/Unit4.h"
 
-#include "platform/Application.h"
-#include "platform/DialogLook.h"
-#include "platform/Fonts.h"
 #include "platform/IntegerText.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/DialogLook.h"
+#include "platform/widgets/Fonts.h"
 #include "reports/PeriodReport.h"
 #include "ui_Unit4.h"
 

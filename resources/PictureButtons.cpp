@@ -1,12 +1,12 @@
 // Setting up the OK and Cancel picture buttons.
 #include "resources/PictureButtons.h"
 
-#include "platform/Fonts.h"
+#include "platform/widgets/Fonts.h"
 #include "resources/Pictures.h"
 
 #include <QPushButton>
 
-namespace pictures {
+namespace resources {
 
 namespace {
 
@@ -26,4 +26,4 @@ void setUpOkCancel(QPushButton &ok, QPushButton &cancel, int fontPixels)
     setUp(cancel, kCancel, fontPixels);
 }
 
-} // namespace pictures
+} // namespace resources

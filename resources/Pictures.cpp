@@ -1,11 +1,11 @@
 // Loading the compiled-in pictures.
 #include "resources/Pictures.h"
 
-namespace pictures {
+namespace resources {
 
 QPixmap load(const QString &path)
 {
     return QPixmap(path, "JPG");
 }
 
-} // namespace pictures
+} // namespace resources

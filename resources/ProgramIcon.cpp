@@ -3,7 +3,7 @@
 
 #include <QDir>
 
-namespace pictures {
+namespace resources {
 
 QIcon programIcon()
 {
@@ -14,4 +14,4 @@ QIcon programIcon()
     return icon;
 }
 
-} // namespace pictures
+} // namespace resources

@@ -253,8 +253,8 @@ void NewTicketDialogTest::startState()
 void NewTicketDialogTest::tabOrder()
 {
     f->open();
-    f->pick(1, newticket::kCustomEntry);
-    f->pick(2, newticket::kCustomEntry);
+    f->pick(1, tickets::kCustomEntry);
+    f->pick(2, tickets::kCustomEntry);
     f->edit(1)->setFocus();
     QStringList visited {f->focusName()};
     for (int i = 0; i < 14; ++i) {
@@ -433,8 +433,8 @@ void NewTicketDialogTest::enterChain()
     QFETCH(QString, focusAfter);
     // Both custom fields on screen, so that the lists have something to pass over.
     f->open();
-    f->pick(1, newticket::kCustomEntry);
-    f->pick(2, newticket::kCustomEntry);
+    f->pick(1, tickets::kCustomEntry);
+    f->pick(2, tickets::kCustomEntry);
     auto *start = f->dialog.findChild<QWidget *>(field);
     start->setFocus();
     if (!typed.isEmpty())
@@ -525,9 +525,9 @@ void NewTicketDialogTest::okChecks()
     f->open();
     f->fillValid();
     if (customMaker)
-        f->pick(1, newticket::kCustomEntry);
+        f->pick(1, tickets::kCustomEntry);
     if (customFault)
-        f->pick(2, newticket::kCustomEntry);
+        f->pick(2, tickets::kCustomEntry);
     for (int field : emptied)
         f->edit(field)->clear();
     f->box(1)->setFocus();
@@ -644,10 +644,10 @@ void NewTicketDialogTest::customFieldsAcrossTwoTickets()
 {
     f->open();
     f->fillValid();
-    f->pick(1, newticket::kCustomEntry);
+    f->pick(1, tickets::kCustomEntry);
     QCOMPARE(f->focusName(), QStringLiteral("Edit3"));
     f->type(3, QStringLiteral("Xiaomi"));
-    f->pick(2, newticket::kCustomEntry);
+    f->pick(2, tickets::kCustomEntry);
     QCOMPARE(f->focusName(), QStringLiteral("Edit7"));
     f->type(7, QStringLiteral("экран"));
     f->answerPromptWithNo();
@@ -757,7 +757,7 @@ void NewTicketDialogTest::largestNumberTakenTheNextRefused()
     }
     QCOMPARE(f->reg.vars.RecordCount, 2);
     QCOMPARE(f->recorder.saves.size(), qsizetype(2));
-    QCOMPARE(f->recorder.saves.last().vars.NextTicketNo, newticket::kNumbersRunOut);
+    QCOMPARE(f->recorder.saves.last().vars.NextTicketNo, tickets::kNumbersRunOut);
 
     f->open();
     QCOMPARE(f->label(10), QStringLiteral("Квитанция №2147483648"));
@@ -765,7 +765,7 @@ void NewTicketDialogTest::largestNumberTakenTheNextRefused()
     f->answerMessage();
     QTest::mouseClick(f->button(f->dialog, 1), Qt::LeftButton);
     QCOMPARE(f->messages, QStringList {"Нет свободного номера для новой квитанции"});
-    QCOMPARE(f->reg.vars.NextTicketNo, newticket::kNumbersRunOut);
+    QCOMPARE(f->reg.vars.NextTicketNo, tickets::kNumbersRunOut);
     QCOMPARE(f->reg.vars.RecordCount, 2);
     QCOMPARE(f->reg.table.rowCells(3), RowCells {});
     QCOMPARE(f->recorder.saves.size(), qsizetype(2));
@@ -782,12 +782,12 @@ void NewTicketDialogTest::runOutCounterIsStored()
     row[colTicketNo] = QStringLiteral("2147483647");
     table.setRowCells(1, row);
     ProgramVariables stored;
-    stored.NextTicketNo = newticket::kNumbersRunOut;
+    stored.NextTicketNo = tickets::kNumbersRunOut;
     QVERIFY(RegisterFile().save(table, stored));
     TicketTable readTable;
     ProgramVariables read;
     QCOMPARE(RegisterFile().open(readTable, read), RegisterFile::OpenResult::Opened);
-    QCOMPARE(read.NextTicketNo, newticket::kNumbersRunOut);
+    QCOMPARE(read.NextTicketNo, tickets::kNumbersRunOut);
 }
 
 TOLVIK_TEST_CLASS(NewTicketDialogTest)

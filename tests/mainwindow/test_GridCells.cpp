@@ -8,6 +8,9 @@
 #include <QMap>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace tickets;
 
 namespace {
@@ -83,8 +86,14 @@ void GridCellsTest::rowColours()
             = coloursInside(image, grid.visualRect(table.index(tableRow - 1, column)));
         QCOMPARE(QColor(mostCommon(colours)),
                  palette.color(group, QPalette::ColorRole(background)));
-        // The cores of the letters are in the text colour itself.
-        QVERIFY(colours.contains(palette.color(group, QPalette::ColorRole(text)).rgb()));
+        // The cores of the letters are in the text colour itself, or within a few steps of
+        // it where the font engine smooths every glyph (Windows').
+        const QColor textColour = palette.color(group, QPalette::ColorRole(text));
+        QVERIFY(std::any_of(colours.keyBegin(), colours.keyEnd(), [&](QRgb pixel) {
+            return std::abs(qRed(pixel) - textColour.red()) <= 16
+                && std::abs(qGreen(pixel) - textColour.green()) <= 16
+                && std::abs(qBlue(pixel) - textColour.blue()) <= 16;
+        }));
     }
 }
 

@@ -1,7 +1,7 @@
 // The plain, confirmation and error boxes as the user sees them.
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "platform/MessageBoxes.h"
+#include "platform/widgets/MessageBoxes.h"
 
 #include <QTest>
 

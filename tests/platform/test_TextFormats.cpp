@@ -83,6 +83,9 @@ void TextFormatsTest::numberTextUsesSystemDecimalSeparator()
 // that is not installed would leave it in "C" and hide every fault of locale-dependent text.
 void TextFormatsTest::runsInARealLocale()
 {
+#ifdef _WIN32
+    QSKIP("Qt sets no C library locale on Windows: the C library stays in C there");
+#endif
     const QString name = testsupport::localeUnderTest();
     QVERIFY2(QString::fromLatin1(std::setlocale(LC_NUMERIC, nullptr)).startsWith(name),
              qPrintable(QStringLiteral("LC_NUMERIC is %1, not %2; scripts/deps --test generates "

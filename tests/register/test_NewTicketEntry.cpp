@@ -8,13 +8,13 @@
 #include <limits>
 
 using namespace tickets;
-using newticket::Entry;
-using newticket::Field;
-using newticket::NoRoom;
+using tickets::Entry;
+using tickets::Field;
+using tickets::NoRoom;
 
 Q_DECLARE_METATYPE(std::optional<Field>)
 Q_DECLARE_METATYPE(std::optional<NoRoom>)
-Q_DECLARE_METATYPE(newticket::Entry)
+Q_DECLARE_METATYPE(tickets::Entry)
 
 namespace {
 
@@ -63,8 +63,8 @@ void NewTicketEntryTest::firstMissingField_data()
         << noBatteryNoPrice << std::optional<Field>();
 
     Entry nothing;
-    nothing.makerIndex = newticket::kCustomEntry;
-    nothing.faultIndex = newticket::kCustomEntry;
+    nothing.makerIndex = tickets::kCustomEntry;
+    nothing.faultIndex = tickets::kCustomEntry;
     QTest::newRow("all empty: the name first") << nothing << std::optional(Field::ClientName);
     Entry fromPhone = nothing;
     fromPhone.clientName = QStringLiteral("И");
@@ -83,8 +83,8 @@ void NewTicketEntryTest::firstMissingField_data()
     QTest::newRow("then the custom fault") << fromFault << std::optional(Field::CustomFault);
 
     Entry listedMaker = filledEntry();
-    listedMaker.makerIndex = newticket::kCustomEntry - 1;
-    listedMaker.faultIndex = newticket::kCustomEntry - 1;
+    listedMaker.makerIndex = tickets::kCustomEntry - 1;
+    listedMaker.faultIndex = tickets::kCustomEntry - 1;
     QTest::newRow("custom fields count only for the last entry")
         << listedMaker << std::optional<Field>();
 }
@@ -93,7 +93,7 @@ void NewTicketEntryTest::firstMissingField()
 {
     QFETCH(Entry, entry);
     QFETCH(std::optional<Field>, missing);
-    QCOMPARE(newticket::firstMissingField(entry), missing);
+    QCOMPARE(tickets::firstMissingField(entry), missing);
 }
 
 void NewTicketEntryTest::ticketRow_data()
@@ -107,9 +107,9 @@ void NewTicketEntryTest::ticketRow_data()
                                                       << "не вкл."
                                                       << "ТА;АКБ";
     Entry custom = filledEntry();
-    custom.makerIndex = newticket::kCustomEntry;
+    custom.makerIndex = tickets::kCustomEntry;
     custom.customMaker = QStringLiteral("Alcatel");
-    custom.faultIndex = newticket::kCustomEntry;
+    custom.faultIndex = tickets::kCustomEntry;
     custom.customFault = QStringLiteral("трещина");
     custom.handedOver = {true, true, true};
     QTest::newRow("custom texts, everything handed over") << custom << "Alcatel 3310"
@@ -140,7 +140,7 @@ void NewTicketEntryTest::ticketRow()
     RowCells written;
     QList<int> order;
     for (const auto &[column, text] :
-         newticket::ticketCells(entry, 2147483647, QStringLiteral("05.03.2009"))) {
+         tickets::ticketCells(entry, 2147483647, QStringLiteral("05.03.2009"))) {
         order << column;
         written[column] = text;
     }
@@ -171,8 +171,8 @@ void NewTicketEntryTest::counter_data()
     constexpr qint32 largest = std::numeric_limits<qint32>::max();
     QTest::newRow("first") << 1 << 2 << "1";
     QTest::newRow("before the largest") << largest - 1 << largest << "2147483646";
-    QTest::newRow("the largest") << largest << newticket::kNumbersRunOut << "2147483647";
-    QTest::newRow("run out") << newticket::kNumbersRunOut << newticket::kNumbersRunOut + 1
+    QTest::newRow("the largest") << largest << tickets::kNumbersRunOut << "2147483647";
+    QTest::newRow("run out") << tickets::kNumbersRunOut << tickets::kNumbersRunOut + 1
                              << "2147483648";
 }
 
@@ -181,9 +181,9 @@ void NewTicketEntryTest::counter()
     QFETCH(qint32, number);
     QFETCH(qint32, after);
     QFETCH(QString, shown);
-    QCOMPARE(newticket::nextNumberText(number), shown);
-    if (number != newticket::kNumbersRunOut)
-        QCOMPARE(newticket::counterAfter(number), after);
+    QCOMPARE(tickets::nextNumberText(number), shown);
+    if (number != tickets::kNumbersRunOut)
+        QCOMPARE(tickets::counterAfter(number), after);
 }
 
 void NewTicketEntryTest::refusals_data()
@@ -200,7 +200,7 @@ void NewTicketEntryTest::refusals_data()
         << kMaxTickets << 7 << false << std::optional(NoRoom::TableFull)
         << "Нет места для новой квитанции: в базе уже 65534 квитанции";
     QTest::newRow("numbers run out")
-        << 0 << newticket::kNumbersRunOut << true << std::optional(NoRoom::NumbersRunOut)
+        << 0 << tickets::kNumbersRunOut << true << std::optional(NoRoom::NumbersRunOut)
         << "Нет свободного номера для новой квитанции";
     QTest::newRow("room, a field missing")
         << 0 << 1 << false << std::optional<NoRoom>() << "Введите Ф.И.О.";
@@ -217,8 +217,8 @@ void NewTicketEntryTest::refusals()
     ProgramVariables vars;
     vars.RecordCount = recordCount;
     vars.NextTicketNo = nextTicketNo;
-    const std::optional<newticket::IntakeRefusal> refusal
-        = newticket::intakeRefusal(vars, filled ? filledEntry() : Entry {});
+    const std::optional<tickets::IntakeRefusal> refusal
+        = tickets::intakeRefusal(vars, filled ? filledEntry() : Entry {});
     QCOMPARE(refusal.has_value(), !message.isEmpty());
     if (!refusal)
         return;
@@ -236,7 +236,7 @@ void NewTicketEntryTest::appendedTicketAdvancesTheCounters()
     vars.TodayText = QStringLiteral("31.12.2026");
     table.setCell(colTicketNo, 2, QStringLiteral("40"));
 
-    newticket::appendTicket(table, vars, filledEntry());
+    tickets::appendTicket(table, vars, filledEntry());
 
     QCOMPARE(vars.RecordCount, 3);
     QCOMPARE(vars.NextTicketNo, 42);

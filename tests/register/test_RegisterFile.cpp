@@ -368,6 +368,10 @@ void RegisterFileTest::failedStartRefusesSavesUntilTheFileIsGone()
     QFETCH(QString, then);
     QFETCH(bool, saved);
     QFETCH(QString, registerAt);
+#ifdef _WIN32
+    if (then == u"link")
+        QSKIP("QFile::link makes a shell shortcut on Windows, not a link of the file system");
+#endif
     WorkingFolder folder;
     QVERIFY(QDir().mkdir(QStringLiteral("base.dat")));
     TicketTable table;
@@ -448,6 +452,9 @@ void RegisterFileTest::reloadFailingWhileReadingRefusesSaves()
 // base.dat as a link: the register is written where the link points, and the link stays.
 void RegisterFileTest::linkIsFollowedToTheRegister()
 {
+#ifdef _WIN32
+    QSKIP("QFile::link makes a shell shortcut on Windows, not a link of the file system");
+#endif
     WorkingFolder folder;
     QVERIFY(QDir().mkdir(QStringLiteral("data")));
     QVERIFY(writeFile(QStringLiteral("data/real.dat"),

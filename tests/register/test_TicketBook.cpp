@@ -14,9 +14,9 @@ namespace {
 
 enum class Change { TakeIn, Outcome, Deletion, ReceiptLines };
 
-newticket::Entry filledEntry()
+tickets::Entry filledEntry()
 {
-    newticket::Entry entry;
+    tickets::Entry entry;
     entry.clientName = QStringLiteral("Петров");
     entry.clientPhone = QStringLiteral("-");
     entry.model = QStringLiteral("C55");
@@ -139,11 +139,11 @@ void TicketBookTest::refusedChangesSaveNothing()
     fillTwoTickets(book);
     QSignalSpy attempts(&book, &TicketBook::saveAttempted);
 
-    newticket::Entry noName = filledEntry();
+    tickets::Entry noName = filledEntry();
     noName.clientName.clear();
-    const std::optional<newticket::IntakeRefusal> refusal = book.takeIn(noName);
+    const std::optional<tickets::IntakeRefusal> refusal = book.takeIn(noName);
     QVERIFY(refusal);
-    QCOMPARE(refusal->missingField, std::optional(newticket::Field::ClientName));
+    QCOMPARE(refusal->missingField, std::optional(tickets::Field::ClientName));
     QVERIFY(!book.deleteTicket(3));
     QVERIFY(!book.deleteTicket(0));
 

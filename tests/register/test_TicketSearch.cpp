@@ -99,7 +99,7 @@ void TicketSearchTest::prefixMatch()
     QFETCH(QString, cell);
     QFETCH(QString, text);
     QFETCH(bool, matches);
-    QCOMPARE(ticketsearch::beginsWith(cell, text), matches);
+    QCOMPARE(tickets::beginsWith(cell, text), matches);
 }
 
 void TicketSearchTest::columnForItem_data()
@@ -126,11 +126,11 @@ void TicketSearchTest::columnForItem()
     QFETCH(int, item);
     QFETCH(QString, caption);
     QFETCH(int, column);
-    QCOMPARE(ticketsearch::columnForItem(item), column);
-    const bool inList = item >= 0 && item < int(ticketsearch::kSearchFields.size());
+    QCOMPARE(tickets::columnForItem(item), column);
+    const bool inList = item >= 0 && item < int(tickets::kSearchFields.size());
     QCOMPARE(inList, !caption.isNull());
     if (inList)
-        QCOMPARE(QString::fromUtf16(ticketsearch::kSearchFields[item].caption), caption);
+        QCOMPARE(QString::fromUtf16(tickets::kSearchFields[item].caption), caption);
 }
 
 void TicketSearchTest::scansKeepTheirRowBounds_data()
@@ -178,8 +178,8 @@ void TicketSearchTest::scansKeepTheirRowBounds()
              {{"1", "Петров", "-"}, {"2", "Сидоров", "+79001234567"}, {"3", "Петрова", "-"}});
     table.setCell(colClientName, 6, QStringLiteral("Чужой"));
     const int recordCount = 3;
-    QCOMPARE(ticketsearch::findFirst(table, recordCount, column, text), first);
-    QCOMPARE(ticketsearch::findNext(table, recordCount, column, text, nextRow), next);
+    QCOMPARE(tickets::findFirst(table, recordCount, column, text), first);
+    QCOMPARE(tickets::findNext(table, recordCount, column, text, nextRow), next);
 }
 
 void TicketSearchTest::nameSearchWantsTheWholeName_data()
@@ -201,7 +201,7 @@ void TicketSearchTest::nameSearchWantsTheWholeName()
     QFETCH(std::optional<int>, row);
     TicketTable table;
     fillRows(table, {{"1", "Сидоров"}, {"2", "Петров Пётр"}, {"3", "Сидоров"}, {"4", "Козлов"}});
-    QCOMPARE(ticketsearch::findClientName(table, 3, text), row);
+    QCOMPARE(tickets::findClientName(table, 3, text), row);
 }
 
 void TicketSearchTest::fullTableIsScannedToItsLastTicket()
@@ -212,11 +212,9 @@ void TicketSearchTest::fullTableIsScannedToItsLastTicket()
     for (int row = 1; row <= kMaxTickets; ++row)
         table.setRowCellsQuietly(row, numberedTicket(row));
     table.announceRowsChanged(1, kMaxTickets);
-    QCOMPARE(ticketsearch::findFirst(table, kMaxTickets, colClientName, u"нет такого"),
-             std::nullopt);
-    QCOMPARE(ticketsearch::findFirst(table, kMaxTickets, colTicketNo, u"65534"),
-             std::optional(65534));
-    QCOMPARE(ticketsearch::findFirst(table, kMaxTickets, colClientName, u"65534/1"),
+    QCOMPARE(tickets::findFirst(table, kMaxTickets, colClientName, u"нет такого"), std::nullopt);
+    QCOMPARE(tickets::findFirst(table, kMaxTickets, colTicketNo, u"65534"), std::optional(65534));
+    QCOMPARE(tickets::findFirst(table, kMaxTickets, colClientName, u"65534/1"),
              std::optional(65534));
 }
 
@@ -253,8 +251,8 @@ void TicketSearchTest::searchBarKeepsWhereNextMatchGoesOn()
     vars.RecordCount = 3;
     vars.SearchNextRow = nextBefore;
     const std::optional<int> result = nextMatch
-        ? ticketsearch::searchNextMatch(table, vars, colClientName, text)
-        : ticketsearch::searchNewText(table, vars, colClientName, text);
+        ? tickets::searchNextMatch(table, vars, colClientName, text)
+        : tickets::searchNewText(table, vars, colClientName, text);
     QCOMPARE(result, found);
     QCOMPARE(vars.SearchNextRow, nextAfter);
 }
@@ -281,8 +279,8 @@ void TicketSearchTest::deletionClosesTheGap()
     reg.vars.SelectedRow = deleted;
     reg.vars.SearchNextRow = 7;
 
-    QVERIFY(ticketdeletion::holdsTicket(reg.table, deleted));
-    ticketdeletion::removeTicket(reg, deleted);
+    QVERIFY(tickets::holdsTicket(reg.table, deleted));
+    tickets::removeTicket(reg, deleted);
 
     QCOMPARE(reg.vars.RecordCount, tickets - 1);
     int row = 1;
@@ -293,7 +291,7 @@ void TicketSearchTest::deletionClosesTheGap()
         ++row;
     }
     QCOMPARE(reg.table.rowCells(tickets), RowCells {});
-    QVERIFY(!ticketdeletion::holdsTicket(reg.table, tickets));
+    QVERIFY(!tickets::holdsTicket(reg.table, tickets));
     QCOMPARE(reg.vars.NextTicketNo, tickets + 1);
     QCOMPARE(reg.vars.SelectedRow, deleted);
     QCOMPARE(reg.vars.SearchNextRow, 7);
@@ -305,11 +303,11 @@ void TicketSearchTest::headerRowIsNeverATicket()
     for (int c = 0; c < kColumnCount; ++c)
         table.setCell(c, 0, QString::fromUtf16(kHeaderTexts[c]));
     table.setRowCells(1, numberedTicket(1));
-    QVERIFY(!ticketdeletion::holdsTicket(table, 0));
-    QVERIFY(!ticketdeletion::holdsTicket(table, -1));
-    QVERIFY(ticketdeletion::holdsTicket(table, 1));
-    QVERIFY(!ticketdeletion::holdsTicket(table, 2));
-    QVERIFY(!ticketdeletion::holdsTicket(table, kRowCount));
+    QVERIFY(!tickets::holdsTicket(table, 0));
+    QVERIFY(!tickets::holdsTicket(table, -1));
+    QVERIFY(tickets::holdsTicket(table, 1));
+    QVERIFY(!tickets::holdsTicket(table, 2));
+    QVERIFY(!tickets::holdsTicket(table, kRowCount));
 }
 
 TOLVIK_TEST_CLASS(TicketSearchTest)

@@ -3,8 +3,8 @@
 // program's own, the English ones of its message boxes included, stays exactly as it is.
 #include "ProgramUnderTest.h"
 #include "TestMain.h"
-#include "platform/Application.h"
 #include "platform/IntegerText.h"
+#include "platform/widgets/Application.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -147,6 +147,9 @@ void QtTranslationsTest::textFieldMenuInTheUsersLanguage()
 
 void QtTranslationsTest::printDialogInTheUsersLanguage()
 {
+#ifdef _WIN32
+    QSKIP("the print dialog on Windows is the system's own, in the language of Windows");
+#endif
     QPrinter printer;
     QPrintDialog dialog(&printer);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Печать"));

@@ -3,7 +3,7 @@
 // on the tests' 1920 x 1080 screen against the figures it was designed with.
 #include "ProgramUnderTest.h"
 #include "TestMain.h"
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QScreen>
 

@@ -1,5 +1,5 @@
 // Pixel-height fonts.
-#include "platform/Fonts.h"
+#include "platform/widgets/Fonts.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 // The shared behaviour of the windows' controls.
-#include "platform/DialogLook.h"
+#include "platform/widgets/DialogLook.h"
 
-#include "platform/Fonts.h"
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QDialog>
 #include <QEvent>

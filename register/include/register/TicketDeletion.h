@@ -3,7 +3,7 @@
 
 #include "register/TicketRegister.h"
 
-namespace ticketdeletion {
+namespace tickets {
 
 // A ticket row (row 1 on) holds a ticket exactly when its ticket number is not empty.
 bool holdsTicket(const tickets::TicketTable &table, int row);
@@ -13,4 +13,4 @@ bool holdsTicket(const tickets::TicketTable &table, int row);
 // caller checks that row holds a ticket and saves afterwards.
 void removeTicket(tickets::TicketRegister &reg, int row);
 
-} // namespace ticketdeletion
+} // namespace tickets

@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <QString>
 
-namespace pictures {
+namespace resources {
 
 inline const QString kSearch = QStringLiteral(":/pictures/search.jpg");
 inline const QString kNew = QStringLiteral(":/pictures/new.jpg");
@@ -16,4 +16,4 @@ inline const QString kProgram = QStringLiteral(":/pictures/tolvik.jpg");
 // Loads one of the pictures above; an empty pixmap when the JPEG support is missing.
 QPixmap load(const QString &path);
 
-} // namespace pictures
+} // namespace resources

@@ -1,5 +1,5 @@
 // Message boxes with the captions, icons and buttons the program's users know.
-#include "platform/MessageBoxes.h"
+#include "platform/widgets/MessageBoxes.h"
 
 #include "platform/Cp1251.h"
 

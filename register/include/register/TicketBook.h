@@ -39,7 +39,7 @@ public:
 
     // Takes the entry in as the next ticket (row RecordCount + 1) and saves. A refused entry
     // changes nothing and is not saved.
-    std::optional<newticket::IntakeRefusal> takeIn(const newticket::Entry &entry);
+    std::optional<tickets::IntakeRefusal> takeIn(const tickets::Entry &entry);
 
     // Writes the outcome into the row and saves.
     void recordOutcome(int row, const TicketOutcome &outcome);

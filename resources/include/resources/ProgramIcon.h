@@ -3,10 +3,10 @@
 
 #include <QIcon>
 
-namespace pictures {
+namespace resources {
 
 // Every size the menu entry's icon is drawn in, compiled in, so that a window manager picks
 // the one it shows without scaling.
 QIcon programIcon();
 
-} // namespace pictures
+} // namespace resources

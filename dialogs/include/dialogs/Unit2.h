@@ -56,7 +56,7 @@ private:
     struct EnterStep
     {
         QWidget *field;
-        std::optional<newticket::Field> check;
+        std::optional<tickets::Field> check;
         QWidget *next;
     };
 
@@ -66,8 +66,8 @@ private:
     bool fieldKeyPress(QWidget *field, const QKeyEvent &key);
     void enterPressed(const EnterStep &step);
     bool isDigitField(const QWidget *field) const;
-    QLineEdit *fieldWidget(newticket::Field field) const;
-    newticket::Entry entry() const;
+    QLineEdit *fieldWidget(tickets::Field field) const;
+    tickets::Entry entry() const;
     void showPrintPrompt();
 
     std::unique_ptr<Ui::TForm2> ui;

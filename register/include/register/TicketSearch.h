@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-namespace ticketsearch {
+namespace tickets {
 
 // One entry of the search bar's field list: its caption and the column it searches.
 struct SearchField
@@ -63,4 +63,4 @@ std::optional<int> searchNewText(const tickets::TicketTable &table, tickets::Pro
 std::optional<int> searchNextMatch(const tickets::TicketTable &table,
                                    tickets::ProgramVariables &vars, int column, QStringView text);
 
-} // namespace ticketsearch
+} // namespace tickets

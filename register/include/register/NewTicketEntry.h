@@ -16,13 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace newticket {
-
-using tickets::faultEntries;
-using tickets::FaultEntry;
-using tickets::kCustomEntry;
-using tickets::kListSize;
-using tickets::manufacturerEntries;
+namespace tickets {
 
 // The dialog's fields as the user left them.
 struct Entry
@@ -97,4 +91,4 @@ std::optional<IntakeRefusal> intakeRefusal(const tickets::ProgramVariables &vars
 // and the room; the save is the caller's too.
 void appendTicket(tickets::TicketTable &table, tickets::ProgramVariables &vars, const Entry &entry);
 
-} // namespace newticket
+} // namespace tickets

@@ -1,5 +1,5 @@
 // Placing top-level windows by their frame.
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

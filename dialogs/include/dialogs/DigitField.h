@@ -4,7 +4,7 @@
 
 #include <QValidator>
 
-namespace newticket {
+namespace dialogs {
 
 // Digits 0 to 9, "-" and "."; every other character is refused.
 bool isDigitFieldCharacter(QChar c);
@@ -20,4 +20,4 @@ public:
     State validate(QString &input, int &pos) const override;
 };
 
-} // namespace newticket
+} // namespace dialogs

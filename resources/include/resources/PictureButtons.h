@@ -3,7 +3,7 @@
 
 class QPushButton;
 
-namespace pictures {
+namespace resources {
 
 // The pictures' size on the buttons, the same on the buttons of every dialog.
 inline constexpr int kButtonPictureSize = 28;
@@ -12,4 +12,4 @@ inline constexpr int kButtonPictureSize = 28;
 // Times New Roman, bold italic, fontPixels high.
 void setUpOkCancel(QPushButton &ok, QPushButton &cancel, int fontPixels);
 
-} // namespace pictures
+} // namespace resources

@@ -1,8 +1,8 @@
 // Application start-up settings and the last-resort error box.
-#include "platform/Application.h"
+#include "platform/widgets/Application.h"
 
 #include "platform/IntegerText.h"
-#include "platform/MessageBoxes.h"
+#include "platform/widgets/MessageBoxes.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -1,0 +1,17 @@
+# The tests that mean nothing on Windows, or test what the Windows build does another way,
+# by folder or by test name, each with its reason. tests/win32 holds the Windows forms.
+tolvik_not_on_windows("POSIX fault injection (system-call faults, small file systems, signals); the Windows save is killed in win32_RegisterSave"
+  faults)
+tolvik_not_on_windows("the Debian package" packaging)
+tolvik_not_on_windows("tolvik-register has no Windows file layer yet" tools)
+tolvik_not_on_windows("POSIX owners, groups, modes and links of the register"
+  register_RegisterFileMode)
+tolvik_not_on_windows("POSIX file locks, link owners and users; the Windows lock file is tested in win32_RegisterLock"
+  register_RegisterLock)
+tolvik_not_on_windows("a CUPS server of the test's own" receipts_CupsPrinting)
+tolvik_not_on_windows("an X server, a window manager and a taskbar of the test's own, as root and nobody"
+  windows_ShopDesktop)
+tolvik_not_on_windows("POSIX folders, links and sockets on the way to the register"
+  register_RegisterPlace)
+tolvik_not_on_windows("frames of the offscreen platform: Qt for Windows gives its offscreen windows frames 4 px larger than the test's arithmetic expects, and moves them on showing; the Windows placement needs a check on a real Windows desktop"
+  windows_WindowPlacement)

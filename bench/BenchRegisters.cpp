@@ -49,7 +49,7 @@ bool BenchRegisters::create(int ticketCount, QString *error)
     return true;
 }
 
-bool BenchRegisters::openFull(tickets::TicketRegister &reg) const
+bool BenchRegisters::openFull(tickets::TicketContents &reg) const
 {
     return tickets::RegisterFile(fullFile()).open(reg.table, reg.vars)
         == tickets::RegisterFile::OpenResult::Opened

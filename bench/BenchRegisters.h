@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace tickets {
-struct TicketRegister;
+struct TicketContents;
 }
 
 namespace bench {
@@ -29,7 +29,7 @@ public:
     QString fullFile() const { return fullFolder() + QStringLiteral("/base.dat"); }
     // Reads the full register into reg, an empty one, as the program does at start-up;
     // false when it does not read back whole.
-    bool openFull(tickets::TicketRegister &reg) const;
+    bool openFull(tickets::TicketContents &reg) const;
     QString emptyFolder() const { return m_root.filePath(QStringLiteral("empty")); }
     // Where the benchmarks that write put their files.
     QString scratchFolder() const { return m_root.filePath(QStringLiteral("scratch")); }

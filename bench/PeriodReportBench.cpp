@@ -3,7 +3,7 @@
 #include "BenchRegisters.h"
 #include "Comparisons.h"
 #include "platform/TextFormats.h"
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 #include "reports/PeriodReport.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +32,7 @@ enum class Mode { Day, Month, Year };
 
 struct ReportedRegister
 {
-    TicketRegister reg;
+    TicketContents reg;
     QString returnDate; // a return date in the middle of the register: the period reported
     bool ready = false;
 };
@@ -102,7 +102,7 @@ PlainTotals plainSums(const std::vector<PlainReturn> &returns, const Period &per
     return totals;
 }
 
-std::vector<PlainReturn> plainReturns(const TicketRegister &reg)
+std::vector<PlainReturn> plainReturns(const TicketContents &reg)
 {
     std::vector<PlainReturn> returns;
     for (int row = 1; row <= reg.vars.RecordCount + 1; ++row)

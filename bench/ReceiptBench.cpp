@@ -8,7 +8,7 @@
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/Receipt.h"
 #include "receipts/ReceiptFonts.h"
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -35,7 +35,7 @@ constexpr int kImagePageHeight = 3508;
 
 struct ReceiptRow
 {
-    TicketRegister reg;
+    TicketContents reg;
     int row = 0;
     bool ready = false;
 };

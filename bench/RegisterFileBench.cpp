@@ -3,8 +3,8 @@
 #include "Comparisons.h"
 #include "platform/Cp1251.h"
 #include "register/RegisterFile.h"
+#include "register/TicketContents.h"
 #include "register/TicketRecord.h"
-#include "register/TicketRegister.h"
 
 #include <QFile>
 
@@ -74,7 +74,7 @@ void Open(benchmark::State &state)
     const BenchRegisters &registers = BenchRegisters::get();
     for (auto _ : state) {
         state.PauseTiming();
-        auto reg = std::make_unique<TicketRegister>();
+        auto reg = std::make_unique<TicketContents>();
         state.ResumeTiming();
         const auto result = RegisterFile(registers.fullFile()).open(reg->table, reg->vars);
         state.PauseTiming();
@@ -133,7 +133,7 @@ void OpenFloorReadAndDecode(benchmark::State &state)
 void Save(benchmark::State &state)
 {
     const BenchRegisters &registers = BenchRegisters::get();
-    TicketRegister reg;
+    TicketContents reg;
     if (RegisterFile(registers.fullFile()).open(reg.table, reg.vars)
         != RegisterFile::OpenResult::Opened) {
         state.SkipWithError("the register could not be read");

@@ -467,7 +467,7 @@ QString RegisterGenerator::receiptMark()
     return {};
 }
 
-void RegisterGenerator::fill(tickets::TicketRegister &reg, int count)
+void RegisterGenerator::fill(tickets::TicketContents &reg, int count)
 {
     using namespace tickets;
     const QDate lastDay = kFirstDay.addDays(kDaysKept - 1);
@@ -527,7 +527,7 @@ void RegisterGenerator::fill(tickets::TicketRegister &reg, int count)
 
 bool writeRegister(int count, const QString &fileName, quint32 seed)
 {
-    tickets::TicketRegister reg;
+    tickets::TicketContents reg;
     RegisterGenerator(seed).fill(reg, count);
     return tickets::RegisterFile(fileName).save(reg.table, reg.vars);
 }

@@ -2,7 +2,7 @@
 // benchmarks.
 #pragma once
 
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -23,7 +23,7 @@ public:
 
     // Puts count tickets into rows 1 to count of an empty register and sets RecordCount,
     // NextTicketNo and the receipt header lines.
-    void fill(tickets::TicketRegister &reg, int count);
+    void fill(tickets::TicketContents &reg, int count);
 
 private:
     int between(int lowest, int highest); // both included

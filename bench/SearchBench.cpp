@@ -6,7 +6,7 @@
 #include "MainWindowShown.h"
 #include "mainwindow/Unit1.h"
 #include "platform/Clock.h"
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 #include "register/TicketSearch.h"
 
 #include <QAbstractButton>
@@ -92,7 +92,7 @@ bool searchTextsAsIntended(const TicketTable &table, int ticketCount)
 
 struct SearchedRegister
 {
-    TicketRegister reg;
+    TicketContents reg;
     bool ready = false;
 };
 

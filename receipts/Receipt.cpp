@@ -49,7 +49,7 @@ QString receiptDocumentName(const TicketTable &table, int row)
     return QStringLiteral("Квитанция №") + table.cell(colTicketNo, row);
 }
 
-void writeReceipt(PrinterTextChannel &channel, const TicketRegister &reg, int row,
+void writeReceipt(PrinterTextChannel &channel, const TicketContents &reg, int row,
                   const ReceiptFonts &fonts)
 {
     const TicketTable &table = reg.table;
@@ -101,7 +101,7 @@ void writeReceipt(PrinterTextChannel &channel, const TicketRegister &reg, int ro
     channel.close();
 }
 
-PrintResult printReceipt(TicketRegister &reg, int row, const ReceiptFonts &fonts,
+PrintResult printReceipt(TicketContents &reg, int row, const ReceiptFonts &fonts,
                          ReceiptPrintDialog &dialog, QWidget *parent)
 {
     ReceiptPrintDialog::Choice choice = dialog.run(parent);
@@ -120,7 +120,7 @@ PrintResult printReceipt(TicketRegister &reg, int row, const ReceiptFonts &fonts
     return PrintResult::Printed;
 }
 
-bool printReceiptShowingFailure(TicketRegister &reg, int row, const ReceiptFonts &fonts,
+bool printReceiptShowingFailure(TicketContents &reg, int row, const ReceiptFonts &fonts,
                                 ReceiptPrintDialog *dialog, QWidget *parent)
 {
     const PrintResult result

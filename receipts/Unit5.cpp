@@ -21,7 +21,7 @@ constexpr int kButtonPixels = 21;
 
 } // namespace
 
-TForm5::TForm5(TicketRegister &reg, QWidget *parent)
+TForm5::TForm5(TicketContents &reg, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TForm5>())
     , m_register(reg)

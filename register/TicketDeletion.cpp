@@ -11,7 +11,7 @@ bool holdsTicket(const TicketTable &table, int row)
     return row >= 1 && !table.cellView(colTicketNo, row).isEmpty();
 }
 
-void removeTicket(TicketRegister &reg, int row)
+void removeTicket(TicketContents &reg, int row)
 {
     TicketTable &table = reg.table;
     --reg.vars.RecordCount;

@@ -26,7 +26,7 @@ QString twoDigits(int number)
 
 } // namespace
 
-TForm4::TForm4(const tickets::TicketRegister &reg, QWidget *parent)
+TForm4::TForm4(const tickets::TicketContents &reg, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TForm4>())
     , m_register(reg)

@@ -29,7 +29,7 @@ private slots:
 
 private:
     static constexpr int kTickets = 5000;
-    TicketRegister m_made;
+    TicketContents m_made;
 };
 
 void RegisterGeneratorTest::initTestCase()
@@ -43,7 +43,7 @@ void RegisterGeneratorTest::readsBackAsMade()
     QVERIFY(benchdata::writeRegister(kTickets, QStringLiteral("base.dat")));
     QCOMPARE(QFileInfo(QStringLiteral("base.dat")).size(), qint64(kTickets) * kRecordSize);
 
-    TicketRegister read;
+    TicketContents read;
     QCOMPARE(RegisterFile().open(read.table, read.vars), RegisterFile::OpenResult::Opened);
     QCOMPARE(read.vars.RecordCount, kTickets);
     QCOMPARE(read.vars.NextTicketNo, m_made.vars.NextTicketNo);
@@ -106,7 +106,7 @@ void RegisterGeneratorTest::ticketsLookLikeAShopsYears()
 
 void RegisterGeneratorTest::sameSeedSameRegister()
 {
-    TicketRegister again, other;
+    TicketContents again, other;
     benchdata::RegisterGenerator().fill(again, kTickets);
     benchdata::RegisterGenerator(2).fill(other, kTickets);
     int othersDiffer = 0;

@@ -75,7 +75,7 @@ class EditTicketDialogTest : public QObject
 private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
     std::unique_ptr<TicketBook> m_book;
-    TicketRegister &reg() { return m_book->contents(); }
+    TicketContents &reg() { return m_book->contents(); }
     std::unique_ptr<SaveRecorder> m_recorder;
     std::unique_ptr<TForm3> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;

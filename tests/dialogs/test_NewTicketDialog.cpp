@@ -147,7 +147,7 @@ struct Fixture
 
     testsupport::WorkingFolder folder;
     TicketBook book;
-    TicketRegister &reg = book.contents();
+    TicketContents &reg = book.contents();
     SaveRecorder recorder {book};
     TForm5 prompt {reg};
     TForm2 dialog {book};

@@ -44,7 +44,7 @@ class ReceiptSettingsDialogTest : public QObject
 private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
     std::unique_ptr<TicketBook> m_book;
-    TicketRegister *m_register = nullptr;
+    TicketContents *m_register = nullptr;
     std::unique_ptr<SaveRecorder> m_recorder;
     std::unique_ptr<TForm7> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;

@@ -47,7 +47,7 @@ tickets::RowCells ticketCells(int ticketNo)
     };
 }
 
-void fillRegister(tickets::TicketRegister &reg, int tickets)
+void fillRegister(tickets::TicketContents &reg, int tickets)
 {
     for (int row = 1; row <= tickets; ++row)
         reg.table.setRowCellsQuietly(row, ticketCells(row));

@@ -2,7 +2,7 @@
 // register follows from its number of tickets, so a file can be told apart from a torn one.
 #pragma once
 
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +14,7 @@ tickets::RowCells ticketCells(int ticketNo);
 
 // Fills rows 1 to `tickets` with tickets 1 to `tickets` and sets the counter and the header
 // lines as a register of that many tickets has them.
-void fillRegister(tickets::TicketRegister &reg, int tickets);
+void fillRegister(tickets::TicketContents &reg, int tickets);
 
 // The bytes a save of fillRegister(reg, tickets) writes.
 QByteArray registerBytes(int tickets);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "register/RecordReader.h"
+#include "register/TicketContents.h"
 #include "register/TicketRecord.h"
-#include "register/TicketRegister.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ namespace faults {
 // empty text when nothing is.
 inline QString brokenRegisterInvariant(const std::uint8_t *data, std::size_t size)
 {
-    tickets::TicketRegister reg;
+    tickets::TicketContents reg;
     const tickets::ReadResult result = tickets::readRegisterBytes(data, size, reg.table, reg.vars);
     const std::size_t records = size / tickets::kRecordSize;
     if (result != tickets::ReadResult::Complete && records <= std::size_t(tickets::kMaxTickets))

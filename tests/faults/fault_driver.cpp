@@ -37,7 +37,7 @@ public:
         ++vars.RecordCount;
         ++vars.NextTicketNo;
     }
-    tickets::TicketRegister &reg() { return m_register; }
+    tickets::TicketContents &reg() { return m_register; }
 
 private:
     static void say(const QString &message)
@@ -46,7 +46,7 @@ private:
         std::fflush(stdout);
     }
 
-    tickets::TicketRegister m_register;
+    tickets::TicketContents m_register;
     tickets::RegisterFile m_file;
 };
 

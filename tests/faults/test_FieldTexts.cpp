@@ -25,7 +25,7 @@ QString &headerLine(ProgramVariables &vars, int field)
                                 : vars.ReceiptContacts;
 }
 
-void setField(TicketRegister &reg, int field, const QString &text)
+void setField(TicketContents &reg, int field, const QString &text)
 {
     if (field < kColumnCount)
         reg.table.setCell(field, kChangedTicket, text);
@@ -33,7 +33,7 @@ void setField(TicketRegister &reg, int field, const QString &text)
         headerLine(reg.vars, field) = text;
 }
 
-QByteArray savedRegister(const TicketRegister &reg)
+QByteArray savedRegister(const TicketContents &reg)
 {
     testsupport::WorkingFolder folder;
     RegisterFile file;
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, stored);
 
-        TicketRegister reg;
+        TicketContents reg;
         faults::fillRegister(reg, kTickets);
         const QByteArray plain = savedRegister(reg);
         setField(reg, field, text);
@@ -117,7 +117,7 @@ private slots:
         // Read back, the field holds the question marks.
         testsupport::WorkingFolder folder;
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
-        TicketRegister read;
+        TicketContents read;
         QCOMPARE(RegisterFile().open(read.table, read.vars), RegisterFile::OpenResult::Opened);
         const QString readBack = field < kColumnCount ? read.table.cell(field, kChangedTicket)
                                                       : headerLine(read.vars, field);
@@ -129,7 +129,7 @@ private slots:
     void longTexts()
     {
         testsupport::WorkingFolder folder;
-        TicketRegister reg;
+        TicketContents reg;
         const QString pattern = QStringLiteral("Длинный текст 0123456789 ");
         auto longText = [&pattern](int field, int row) {
             return QStringLiteral("%1/%2 ").arg(row).arg(field)
@@ -154,7 +154,7 @@ private slots:
         // Memory keeps the whole texts until the file is read again.
         QCOMPARE(reg.vars.ReceiptFirm.size(), 10000);
 
-        TicketRegister read;
+        TicketContents read;
         QCOMPARE(file.open(read.table, read.vars), RegisterFile::OpenResult::Opened);
         QCOMPARE(read.vars.RecordCount, kTickets);
         for (int row = 1; row <= kTickets; ++row) {

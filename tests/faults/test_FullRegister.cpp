@@ -48,7 +48,7 @@ private slots:
         const QByteArray bytes = registerOf(kMaxTickets);
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
 
-        TicketRegister reg;
+        TicketContents reg;
         RegisterFile file;
         QCOMPARE(file.open(reg.table, reg.vars), RegisterFile::OpenResult::Opened);
         QCOMPARE(reg.vars.RecordCount, kMaxTickets);
@@ -67,7 +67,7 @@ private slots:
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerOf(kMaxTickets + 1)));
         const QByteArray digest = fileDigest(QStringLiteral("base.dat"));
 
-        TicketRegister reg;
+        TicketContents reg;
         RegisterFile file;
         QCOMPARE(file.open(reg.table, reg.vars), RegisterFile::OpenResult::Failed);
         QCOMPARE(reg.vars.RecordCount, kMaxTickets);

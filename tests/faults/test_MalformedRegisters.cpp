@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, contacts);
         QFETCH(qint32, nextTicketNo);
 
-        TicketRegister fromBytes;
+        TicketContents fromBytes;
         fromBytes.vars.NextTicketNo = 7;
         QCOMPARE(readRegisterBytes(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
                                    std::size_t(bytes.size()), fromBytes.table, fromBytes.vars),
@@ -142,7 +142,7 @@ private slots:
         // Opening the file reads it the same way, and a save writes back what was read.
         testsupport::WorkingFolder folder;
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
-        TicketRegister fromFile;
+        TicketContents fromFile;
         fromFile.vars.NextTicketNo = 7;
         RegisterFile file;
         QCOMPARE(file.open(fromFile.table, fromFile.vars), RegisterFile::OpenResult::Opened);
@@ -151,7 +151,7 @@ private slots:
         for (int row = 1; row <= fromFile.vars.RecordCount + 1; ++row)
             QCOMPARE(fromFile.table.rowCells(row), fromBytes.table.rowCells(row));
         QVERIFY(file.save(fromFile.table, fromFile.vars));
-        TicketRegister again;
+        TicketContents again;
         QCOMPARE(file.open(again.table, again.vars), RegisterFile::OpenResult::Opened);
         QCOMPARE(again.vars.RecordCount, fromFile.vars.RecordCount);
         if (again.vars.RecordCount > 0)

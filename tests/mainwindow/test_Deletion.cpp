@@ -41,9 +41,9 @@ QList<RowCells> ticketRows(int count)
 }
 
 // What a fresh start would read from base.dat.
-std::unique_ptr<TicketRegister> readRegister()
+std::unique_ptr<TicketContents> readRegister()
 {
-    auto stored = std::make_unique<TicketRegister>();
+    auto stored = std::make_unique<TicketContents>();
     RegisterFile file;
     if (file.open(stored->table, stored->vars) != RegisterFile::OpenResult::Opened)
         qWarning("base.dat could not be read");
@@ -190,7 +190,7 @@ void DeletionTest::deletesAndClosesTheGap()
     QCOMPARE(form->table().cell(colTicketNo, 0), QStringLiteral("№ кв."));
 
     // base.dat holds the remaining tickets at once, with the counter unchanged.
-    const std::unique_ptr<TicketRegister> stored = readRegister();
+    const std::unique_ptr<TicketContents> stored = readRegister();
     QCOMPARE(stored->vars.RecordCount, count - 1);
     checkTable(stored->table, remaining);
     if (count > 1) {

@@ -109,7 +109,7 @@ private:
 
     std::unique_ptr<testsupport::CupsSandbox> m_cups;
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    std::unique_ptr<TicketRegister> m_register;
+    std::unique_ptr<TicketContents> m_register;
     std::unique_ptr<receipts::SystemPrintDialog> m_printDialog;
     std::unique_ptr<TForm5> m_prompt;
 };
@@ -129,7 +129,7 @@ void CupsPrintingTest::initTestCase()
 void CupsPrintingTest::init()
 {
     m_folder = std::make_unique<testsupport::WorkingFolder>();
-    m_register = std::make_unique<TicketRegister>();
+    m_register = std::make_unique<TicketContents>();
     TicketTable &t = m_register->table;
     t.setCell(colTicketNo, 1, QStringLiteral("11"));
     t.setCell(colClientName, 1, QStringLiteral("Сидоров"));

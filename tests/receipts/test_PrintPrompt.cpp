@@ -22,7 +22,7 @@ namespace {
 
 const QString kFailure = QString::fromUtf16(receipts::kPrintFailureMessage);
 
-void addTicket(TicketRegister &reg, const QString &number, const QString &kit)
+void addTicket(TicketContents &reg, const QString &number, const QString &kit)
 {
     const int row = ++reg.vars.RecordCount;
     reg.table.setCell(colTicketNo, row, number);
@@ -51,7 +51,7 @@ private slots:
 
 private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    std::unique_ptr<TicketRegister> m_register;
+    std::unique_ptr<TicketContents> m_register;
     std::unique_ptr<TForm5> m_prompt;
     AnsweringPrintDialog m_dialog;
 
@@ -61,7 +61,7 @@ private:
 void PrintPromptTest::init()
 {
     m_folder = std::make_unique<testsupport::WorkingFolder>();
-    m_register = std::make_unique<TicketRegister>();
+    m_register = std::make_unique<TicketContents>();
     addTicket(*m_register, QStringLiteral("1"), QStringLiteral("Т;"));
     addTicket(*m_register, QStringLiteral("2"), QStringLiteral("К;З;"));
     m_prompt = std::make_unique<TForm5>(*m_register);

@@ -67,7 +67,7 @@ QString fieldLine(int y, const QString &caption, const QString &value)
         .arg(value);
 }
 
-void fillTicket(TicketRegister &reg, int row)
+void fillTicket(TicketContents &reg, int row)
 {
     TicketTable &t = reg.table;
     t.setCell(colTicketNo, row, QStringLiteral("12"));
@@ -83,7 +83,7 @@ void fillTicket(TicketRegister &reg, int row)
     t.setCell(colKit, row, QStringLiteral("Т;К;З;"));
 }
 
-QStringList printOnFixedSurface(const TicketRegister &reg, int row, int width = 3000)
+QStringList printOnFixedSurface(const TicketContents &reg, int row, int width = 3000)
 {
     FixedMetricSurface surface(width, 20000);
     receipts::PrinterTextChannel channel(surface);
@@ -142,7 +142,7 @@ private slots:
 // Header 14 pt: lines of 30.
 void ReceiptTest::wholeReceipt()
 {
-    TicketRegister reg;
+    TicketContents reg;
     fillTicket(reg, 3);
     reg.vars.ReceiptFirm = QStringLiteral("ООО «Толвик»");
     reg.vars.ReceiptMaster = QStringLiteral("Мастер Петров");
@@ -186,7 +186,7 @@ void ReceiptTest::headerLines()
     QFETCH(QString, contacts);
     QFETCH(QStringList, headerTexts);
 
-    TicketRegister reg;
+    TicketContents reg;
     fillTicket(reg, 1);
     reg.vars.ReceiptFirm = firm;
     reg.vars.ReceiptMaster = master;
@@ -231,7 +231,7 @@ void ReceiptTest::kitWords()
     QFETCH(QString, kit);
     QFETCH(QString, kitRuns);
 
-    TicketRegister reg;
+    TicketContents reg;
     fillTicket(reg, 1);
     reg.table.setCell(colKit, 1, kit);
     const QStringList lines = printOnFixedSurface(reg, 1);
@@ -244,7 +244,7 @@ void ReceiptTest::kitWords()
 
 void ReceiptTest::rowWithOnlyATicketNumber()
 {
-    TicketRegister reg;
+    TicketContents reg;
     reg.table.setCell(colTicketNo, 1, QStringLiteral("5"));
     const QString title = spaces(32) + QStringLiteral("Квитанция №5");
     QStringList expected = {
@@ -255,7 +255,7 @@ void ReceiptTest::rowWithOnlyATicketNumber()
 
 void ReceiptTest::longFaultWrapsToTheLeftEdge()
 {
-    TicketRegister reg;
+    TicketContents reg;
     fillTicket(reg, 1);
     reg.table.setCell(colKit, 1, QString());
     // The caption takes 34 characters of 12 px; 1192 px are left, room for 99 value characters.
@@ -308,7 +308,7 @@ void ReceiptTest::printing()
     QFETCH(receipts::PrintResult, result);
     QFETCH(QString, markAfter);
 
-    TicketRegister reg;
+    TicketContents reg;
     fillTicket(reg, 2);
     reg.table.setCell(colReceiptMark, 2, markBefore);
     const RowCells before = reg.table.rowCells(2);

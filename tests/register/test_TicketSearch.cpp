@@ -1,7 +1,7 @@
 // The search bar's matching and scans, and the table work of a deletion, without a window.
 #include "TestMain.h"
+#include "register/TicketContents.h"
 #include "register/TicketDeletion.h"
-#include "register/TicketRegister.h"
 #include "register/TicketSearch.h"
 
 #include <QTest>
@@ -271,7 +271,7 @@ void TicketSearchTest::deletionClosesTheGap()
 {
     QFETCH(int, tickets);
     QFETCH(int, deleted);
-    TicketRegister reg;
+    TicketContents reg;
     for (int number = 1; number <= tickets; ++number)
         reg.table.setRowCells(number, numberedTicket(number));
     reg.vars.RecordCount = tickets;

@@ -15,7 +15,7 @@ using testsupport::ModalAnswerer;
 
 namespace {
 
-void addTicket(TicketRegister &reg, const QString &returnDate, const QString &cost,
+void addTicket(TicketContents &reg, const QString &returnDate, const QString &cost,
                const QString &charged)
 {
     RowCells row;
@@ -116,7 +116,7 @@ void ReportDialogTest::cleanup()
 
 void ReportDialogTest::lists()
 {
-    TicketRegister reg;
+    TicketContents reg;
     TForm4 dialog(reg);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Отчеты"));
 
@@ -141,7 +141,7 @@ void ReportDialogTest::lists()
 
 void ReportDialogTest::fieldsKeepWhatIsTyped()
 {
-    TicketRegister reg;
+    TicketContents reg;
     TForm4 dialog(reg);
     QComboBox *day = field(&dialog, "ComboBox1");
     QComboBox *year = field(&dialog, "ComboBox3");
@@ -191,7 +191,7 @@ void ReportDialogTest::presets()
     QFETCH(QString, month);
     QFETCH(QString, year);
 
-    TicketRegister reg;
+    TicketContents reg;
     TForm4 dialog(reg);
     QComboBox *dayField = field(&dialog, "ComboBox1");
     QComboBox *monthField = field(&dialog, "ComboBox2");
@@ -214,7 +214,7 @@ void ReportDialogTest::presets()
 
 void ReportDialogTest::labelsAcrossOpenings()
 {
-    TicketRegister reg;
+    TicketContents reg;
     addTicket(reg, QStringLiteral("15.03.2009"), QStringLiteral("100"), QStringLiteral("250"));
     addTicket(reg, QStringLiteral("16.03.2009"), QString(), QString());
     TForm4 dialog(reg);
@@ -279,7 +279,7 @@ void ReportDialogTest::labelsAcrossOpenings()
 
 void ReportDialogTest::typedYearOutsideTheList()
 {
-    TicketRegister reg;
+    TicketContents reg;
     addTicket(reg, QStringLiteral("15.06.2021"), QStringLiteral("40"), QStringLiteral("100"));
     TForm4 dialog(reg);
     dialog.presetPeriod(6, 2021);
@@ -297,7 +297,7 @@ void ReportDialogTest::typedYearOutsideTheList()
 
 void ReportDialogTest::badNumberShowsErrorBox()
 {
-    TicketRegister reg;
+    TicketContents reg;
     addTicket(reg, QStringLiteral("15.03.2009"), QStringLiteral("100"), QStringLiteral("250"));
     addTicket(reg, QStringLiteral("01.04.2009"), QStringLiteral("12 грн"), QStringLiteral("5"));
     TForm4 dialog(reg);
@@ -372,7 +372,7 @@ void ReportDialogTest::figuresInTheUsersLocale()
     QFETCH(QStringList, tickets);
     QFETCH(QStringList, figures);
 
-    TicketRegister reg;
+    TicketContents reg;
     for (const QString &ticket : std::as_const(tickets))
         addTicket(reg, QStringLiteral("12.08.2011"), ticket.section(u'|', 0, 0),
                   ticket.section(u'|', 1, 1));

@@ -49,7 +49,7 @@ private:
         saves << saved;
     }
 
-    const tickets::TicketRegister &m_register;
+    const tickets::TicketContents &m_register;
     QObject m_receiver; // ends the connection with the recorder
 };
 

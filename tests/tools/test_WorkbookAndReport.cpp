@@ -3,7 +3,7 @@
 #include "ShopTickets.h"
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 #include "reports/PeriodReport.h"
 #include "reports/Unit4.h"
 #include "tools/WorkbookFigures.h"
@@ -55,7 +55,7 @@ private slots:
     void everyMonthAndYearAsTheDialogShowsIt()
     {
         const QList<QStringList> shop = shoptickets::generatedTickets(1500);
-        TicketRegister reg;
+        TicketContents reg;
         reg.vars.RecordCount = shoptickets::fillTable(reg.table, shop);
         tools::WorkbookFigures figures;
         for (const QStringList &fields : shop)

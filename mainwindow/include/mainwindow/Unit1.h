@@ -54,7 +54,7 @@ public:
     void setPrintDialog(receipts::ReceiptPrintDialog &dialog);
 
     tickets::TicketBook &book() { return m_book; }
-    tickets::TicketRegister &ticketRegister() { return m_book.contents(); }
+    tickets::TicketContents &ticketRegister() { return m_book.contents(); }
     tickets::TicketTable &table() { return m_book.table(); }
     tickets::ProgramVariables &vars() { return m_book.vars(); }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "receipts/ReceiptFonts.h"
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 
 #include <QString>
 
@@ -22,19 +22,19 @@ QString receiptDocumentName(const tickets::TicketTable &table, int row);
 
 // Opens the channel, writes the receipt of the row and closes the channel; the kit line comes
 // from a scan of the row's kit text. Throws PrinterFailure when the printer fails.
-void writeReceipt(PrinterTextChannel &channel, const tickets::TicketRegister &reg, int row,
+void writeReceipt(PrinterTextChannel &channel, const tickets::TicketContents &reg, int row,
                   const ReceiptFonts &fonts);
 
 enum class PrintResult { Printed, Cancelled, Failed };
 
 // Runs the print dialog, prints the receipt of the row on the chosen printer and then marks the
 // row "+". A cancelled dialog or a failure changes nothing.
-PrintResult printReceipt(tickets::TicketRegister &reg, int row, const ReceiptFonts &fonts,
+PrintResult printReceipt(tickets::TicketContents &reg, int row, const ReceiptFonts &fonts,
                          ReceiptPrintDialog &dialog, QWidget *parent);
 
 // printReceipt as both entry points use it: a failure is shown to the user, and a window with
 // no print dialog given counts as a computer with no printer. True when the receipt was printed.
-bool printReceiptShowingFailure(tickets::TicketRegister &reg, int row, const ReceiptFonts &fonts,
+bool printReceiptShowingFailure(tickets::TicketContents &reg, int row, const ReceiptFonts &fonts,
                                 ReceiptPrintDialog *dialog, QWidget *parent);
 
 } // namespace receipts

@@ -5,8 +5,8 @@
 
 #include "register/NewTicketEntry.h"
 #include "register/RegisterFile.h"
+#include "register/TicketContents.h"
 #include "register/TicketOutcome.h"
-#include "register/TicketRegister.h"
 
 #include <QObject>
 
@@ -25,8 +25,8 @@ public:
     ProgramVariables &vars() { return m_register.vars; }
     const ProgramVariables &vars() const { return m_register.vars; }
     // Table and variables together, for the code that reads them (receipts, reports).
-    TicketRegister &contents() { return m_register; }
-    const TicketRegister &contents() const { return m_register; }
+    TicketContents &contents() { return m_register; }
+    const TicketContents &contents() const { return m_register; }
     const RegisterFile &file() const { return m_file; }
     // Saves need the lock from now on (RegisterFile::requireLock).
     void requireLock(const RegisterLock &lock) { m_file.requireLock(lock); }
@@ -57,7 +57,7 @@ signals:
     void saveFailed();
 
 private:
-    TicketRegister m_register;
+    TicketContents m_register;
     RegisterFile m_file;
 };
 

@@ -1,7 +1,7 @@
 // Removing one ticket from the table: the row is emptied and the later tickets move up.
 #pragma once
 
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 
 namespace tickets {
 
@@ -11,6 +11,6 @@ bool holdsTicket(const tickets::TicketTable &table, int row);
 // Empties row, lowers RecordCount and moves every following ticket up one row with all its
 // cells, up to the first row without a ticket number. Leaves every other variable alone; the
 // caller checks that row holds a ticket and saves afterwards.
-void removeTicket(tickets::TicketRegister &reg, int row);
+void removeTicket(tickets::TicketContents &reg, int row);
 
 } // namespace tickets

@@ -1,7 +1,7 @@
 // The period report dialog: the tickets handed back on a day, in a month or in a year.
 #pragma once
 
-#include "register/TicketRegister.h"
+#include "register/TicketContents.h"
 
 #include <QDialog>
 
@@ -16,7 +16,7 @@ class TForm4 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm4(const tickets::TicketRegister &reg, QWidget *parent = nullptr);
+    explicit TForm4(const tickets::TicketContents &reg, QWidget *parent = nullptr);
     ~TForm4() override;
 
     // Before every showing: the month and year fields follow the clock's month and year
@@ -36,6 +36,6 @@ private:
     void setResultLabelsVisible(bool visible);
 
     std::unique_ptr<Ui::TForm4> ui;
-    const tickets::TicketRegister &m_register;
+    const tickets::TicketContents &m_register;
     QList<QLabel *> m_resultLabels; // Label1 to Label13
 };

@@ -6,7 +6,7 @@
 
 namespace tickets {
 
-struct TicketRegister
+struct TicketContents
 {
     TicketTable table;
     ProgramVariables vars;

@@ -1,5 +1,6 @@
 // The period computation over small ticket tables: which rows a period takes, what it sums,
 // and the two ways of meeting a cost or charge that is not a whole number.
+#include "ReturnedTickets.h"
 #include "TestMain.h"
 #include "platform/IntegerText.h"
 #include "register/PeriodFigures.h"
@@ -10,28 +11,8 @@ using namespace tickets;
 
 namespace {
 
-// A fixture row is "return date|cost|charged"; the other cells do not matter to the report.
-void fill(TicketTable &table, const QStringList &rows)
-{
-    for (int i = 0; i < rows.size(); ++i) {
-        const QStringList cells = rows[i].split(u'|');
-        RowCells row;
-        row[colTicketNo] = QString::number(i + 1);
-        row[colReturnDate] = cells.value(0);
-        row[colCost] = cells.value(1);
-        row[colCharged] = cells.value(2);
-        table.setRowCells(i + 1, row);
-    }
-}
-
-// A shop's few tickets: two handed back on 15 March 2009, one the next day with nothing
-// entered, one in April, one in 2010 with a hexadecimal cost, and one not handed back yet
-// whose cost and charge are not whole numbers.
-const QStringList kShop = {
-    QStringLiteral("15.03.2009|100|250"), QStringLiteral("16.03.2009||"),
-    QStringLiteral("15.03.2009|-40|10"),  QStringLiteral("01.04.2009|30|90"),
-    QStringLiteral("15.03.2010|$10|+20"), QStringLiteral("|12 грн|abc"),
-};
+using testsupport::fillReturns;
+const QStringList &kShop = testsupport::kReturnsShop;
 
 PeriodFigures figures(qint32 count, double cost, double charged)
 {
@@ -132,7 +113,7 @@ void PeriodFiguresTest::periodOfTable()
     QFETCH(PeriodFigures, expected);
 
     TicketTable table;
-    fill(table, rows);
+    fillReturns(table, rows);
     const ReportPeriod chosen = ReportPeriod::fromFields(period[0], period[1], period[2]);
     QCOMPARE(periodFigures(table, recordCount, chosen), expected);
 }
@@ -167,7 +148,7 @@ void PeriodFiguresTest::reportStopsAtTheFirstBadCell()
     QFETCH(QString, offending);
 
     TicketTable table;
-    fill(table, rows);
+    fillReturns(table, rows);
     try {
         periodFigures(table, int(rows.size()), ReportPeriod(ReportPeriod::Mode::Year, year));
         QFAIL("no conversion error");

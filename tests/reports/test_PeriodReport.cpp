@@ -1,6 +1,7 @@
 // The period report's texts: its figures as the value labels show them, in the system's
 // decimal separator, over the computation of the register's period figures.
 #include "LocaleUnderTest.h"
+#include "ReturnedTickets.h"
 #include "TestMain.h"
 #include "platform/IntegerText.h"
 #include "reports/PeriodReport.h"
@@ -11,28 +12,8 @@ using namespace tickets;
 
 namespace {
 
-// A fixture row is "return date|cost|charged"; the other cells do not matter to the report.
-void fill(TicketTable &table, const QStringList &rows)
-{
-    for (int i = 0; i < rows.size(); ++i) {
-        const QStringList cells = rows[i].split(u'|');
-        RowCells row;
-        row[colTicketNo] = QString::number(i + 1);
-        row[colReturnDate] = cells.value(0);
-        row[colCost] = cells.value(1);
-        row[colCharged] = cells.value(2);
-        table.setRowCells(i + 1, row);
-    }
-}
-
-// A shop's few tickets: two handed back on 15 March 2009, one the next day with nothing
-// entered, one in April, one in 2010 with a hexadecimal cost, and one not handed back yet
-// whose cost and charge are not whole numbers.
-const QStringList kShop = {
-    QStringLiteral("15.03.2009|100|250"), QStringLiteral("16.03.2009||"),
-    QStringLiteral("15.03.2009|-40|10"),  QStringLiteral("01.04.2009|30|90"),
-    QStringLiteral("15.03.2010|$10|+20"), QStringLiteral("|12 грн|abc"),
-};
+using testsupport::fillReturns;
+const QStringList &kShop = testsupport::kReturnsShop;
 
 QString withPoint(const char *whole, const char *fraction)
 {
@@ -105,7 +86,7 @@ void PeriodReportTest::labelTexts()
 void PeriodReportTest::fieldsChooseThePeriod()
 {
     TicketTable table;
-    fill(table, kShop);
+    fillReturns(table, kShop);
     const int count = int(kShop.size());
     QCOMPARE(texts(reports::PeriodReport(table, count, "--", "03", "2009")),
              figures(3, "60", "260", withPoint("66", "6666666666667"), "200"));
@@ -118,7 +99,7 @@ void PeriodReportTest::fieldsChooseThePeriod()
 void PeriodReportTest::badNumberReachesTheCaller()
 {
     TicketTable table;
-    fill(table, kShop);
+    fillReturns(table, kShop);
     try {
         reports::PeriodReport(table, int(kShop.size()), "--", "--", "");
         QFAIL("no conversion error");

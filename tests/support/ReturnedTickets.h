@@ -1,0 +1,33 @@
+// A few handed-back tickets for the period tests: the computation's and the report's texts.
+#pragma once
+
+#include "register/TicketTable.h"
+
+#include <QStringList>
+
+namespace testsupport {
+
+// A fixture row is "return date|cost|charged"; the other cells do not matter to the report.
+inline void fillReturns(tickets::TicketTable &table, const QStringList &rows)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList cells = rows[i].split(u'|');
+        tickets::RowCells row;
+        row[tickets::colTicketNo] = QString::number(i + 1);
+        row[tickets::colReturnDate] = cells.value(0);
+        row[tickets::colCost] = cells.value(1);
+        row[tickets::colCharged] = cells.value(2);
+        table.setRowCells(i + 1, row);
+    }
+}
+
+// A shop's few tickets: two handed back on 15 March 2009, one the next day with nothing
+// entered, one in April, one in 2010 with a hexadecimal cost, and one not handed back yet
+// whose cost and charge are not whole numbers.
+inline const QStringList kReturnsShop = {
+    QStringLiteral("15.03.2009|100|250"), QStringLiteral("16.03.2009||"),
+    QStringLiteral("15.03.2009|-40|10"),  QStringLiteral("01.04.2009|30|90"),
+    QStringLiteral("15.03.2010|$10|+20"), QStringLiteral("|12 грн|abc"),
+};
+
+} // namespace testsupport

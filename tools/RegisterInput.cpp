@@ -1,6 +1,7 @@
 // Whole-file reads that leave the file, and its folder, as they were.
 #include "tools/RegisterInput.h"
 
+#include "register/DatePieces.h"
 #include "tools/FileName.h"
 #include "tools/ToolText.h"
 
@@ -140,7 +141,10 @@ std::optional<QDate> dateOfText(QStringView text)
         if (text[i] < u'0' || text[i] > u'9')
             return std::nullopt;
     }
-    const QDate date(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.mid(0, 2).toInt());
+    using tickets::datePiece;
+    const QDate date(datePiece(text, tickets::kYearPiece).toInt(),
+                     datePiece(text, tickets::kMonthPiece).toInt(),
+                     datePiece(text, tickets::kDayPiece).toInt());
     if (!date.isValid())
         return std::nullopt;
     return date;

@@ -3,6 +3,7 @@
 #include "SaveRecorder.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "TicketFixtures.h"
 #include "dialogs/Unit3.h"
 #include "register/TicketOutcome.h"
 
@@ -23,16 +24,7 @@ const QString kToday = QStringLiteral("05.03.2021");
 const QStringList kEditNames
     = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8"};
 
-RowCells ticketCells(int number, const QString &status, const QString &returnDate)
-{
-    RowCells cells;
-    for (int c = 0; c < kColumnCount; ++c)
-        cells[c] = QStringLiteral("c%1-%2").arg(c).arg(number);
-    cells[colTicketNo] = QString::number(number);
-    cells[colStatus] = status;
-    cells[colReturnDate] = returnDate;
-    return cells;
-}
+using testsupport::ticketCells;
 
 // What the dialog showed when it came up.
 struct Shown

@@ -1,7 +1,7 @@
 // The period computation over small ticket tables: which rows a period takes, what it sums,
 // and the two ways of meeting a cost or charge that is not a whole number.
-#include "ReturnedTickets.h"
 #include "TestMain.h"
+#include "TicketFixtures.h"
 #include "platform/IntegerText.h"
 #include "register/PeriodFigures.h"
 

@@ -1,5 +1,6 @@
 // The outcome of a repair as the edit dialog reads it from a ticket row and writes it back.
 #include "TestMain.h"
+#include "TicketFixtures.h"
 #include "register/TicketOutcome.h"
 
 #include <QTest>
@@ -12,16 +13,7 @@ namespace {
 
 const QString kToday = QStringLiteral("05.03.2021");
 
-RowCells ticketCells(int number, const QString &status, const QString &returnDate)
-{
-    RowCells cells;
-    for (int c = 0; c < kColumnCount; ++c)
-        cells[c] = QStringLiteral("c%1-%2").arg(c).arg(number);
-    cells[colTicketNo] = QString::number(number);
-    cells[colStatus] = status;
-    cells[colReturnDate] = returnDate;
-    return cells;
-}
+using testsupport::ticketCells;
 
 } // namespace
 

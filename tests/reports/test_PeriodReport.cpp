@@ -1,8 +1,8 @@
 // The period report's texts: its figures as the value labels show them, in the system's
 // decimal separator, over the computation of the register's period figures.
 #include "LocaleUnderTest.h"
-#include "ReturnedTickets.h"
 #include "TestMain.h"
+#include "TicketFixtures.h"
 #include "platform/IntegerText.h"
 #include "reports/PeriodReport.h"
 

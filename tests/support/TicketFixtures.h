@@ -1,4 +1,5 @@
-// A few handed-back tickets for the period tests: the computation's and the report's texts.
+// Small ticket tables for the tests: a ticket of recognisable cells, and a few handed-back
+// tickets for the period tests.
 #pragma once
 
 #include "register/TicketTable.h"
@@ -6,6 +7,19 @@
 #include <QStringList>
 
 namespace testsupport {
+
+// A ticket whose every cell names its column and number ("c3-7"), with the given status and
+// hand-back date.
+inline tickets::RowCells ticketCells(int number, const QString &status, const QString &returnDate)
+{
+    tickets::RowCells cells;
+    for (int c = 0; c < tickets::kColumnCount; ++c)
+        cells[c] = QStringLiteral("c%1-%2").arg(c).arg(number);
+    cells[tickets::colTicketNo] = QString::number(number);
+    cells[tickets::colStatus] = status;
+    cells[tickets::colReturnDate] = returnDate;
+    return cells;
+}
 
 // A fixture row is "return date|cost|charged"; the other cells do not matter to the report.
 inline void fillReturns(tickets::TicketTable &table, const QStringList &rows)

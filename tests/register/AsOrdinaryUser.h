@@ -34,6 +34,9 @@ inline std::optional<Run> rerunAsNobody(const QStringList &functions, QString *w
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    // The tests' screen is described by a file in the checkout, which nobody may be unable to
+    // read (a checkout in a private folder); the functions run here show no window.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(QStringLiteral("/tmp"));
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -14,15 +14,18 @@ struct CNumbers::Saved
 
 CNumbers::CNumbers()
 {
+    // Where the C runtime keeps no locale per thread, the process's is switched: this program
+    // writes its workbook on one thread.
     const int threadMode = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-    const char *numeric = ::setlocale(LC_NUMERIC, nullptr);
-    if (threadMode == -1 || !numeric)
+    const char *current = ::setlocale(LC_NUMERIC, nullptr);
+    // Copied first: the next setlocale may reuse the text.
+    const std::string numeric = current ? current : "";
+    if (!current || !::setlocale(LC_NUMERIC, "C")) {
+        if (threadMode != -1)
+            ::_configthreadlocale(threadMode);
         return;
-    m_saved.reset(new Saved {threadMode, numeric});
-    if (!::setlocale(LC_NUMERIC, "C")) {
-        ::_configthreadlocale(threadMode);
-        m_saved.reset();
     }
+    m_saved.reset(new Saved {threadMode, numeric});
 }
 
 CNumbers::~CNumbers()
@@ -30,7 +33,8 @@ CNumbers::~CNumbers()
     if (!m_saved)
         return;
     ::setlocale(LC_NUMERIC, m_saved->numeric.c_str());
-    ::_configthreadlocale(m_saved->threadMode);
+    if (m_saved->threadMode != -1)
+        ::_configthreadlocale(m_saved->threadMode);
 }
 
 bool CNumbers::active() const

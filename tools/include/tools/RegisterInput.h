@@ -33,6 +33,14 @@ struct FileBytes
     off_t size = 0; // when it was opened
 
     bool read() const { return status == Status::Read; }
+    // A file not read, and why.
+    static FileBytes failed(Status status, QString message)
+    {
+        FileBytes result;
+        result.status = status;
+        result.message = std::move(message);
+        return result;
+    }
 };
 
 // Reads a regular file whole without writing to it or to anything else. A link is followed.
@@ -49,6 +57,8 @@ int openToRead(const QString &path, FileBytes &file, qint64 largest = tickets::k
 // The refusals before any read of an open file: what is no regular file, and a file longer
 // than largest. Fills file's mode, owner and size, or its status and message.
 bool checkReadable(int fd, const QString &path, qint64 largest, FileBytes &file);
+// fd when checkReadable lets it be read; otherwise -1, fd closed.
+int readableOrClosed(int fd, const QString &path, qint64 largest, FileBytes &file);
 // Why a file longer than largest is not read.
 QString tooLongMessage(const QString &path, qint64 largest);
 // One read(2), tried again when a signal interrupts it.

@@ -136,8 +136,7 @@ FirstWindow firstWindowIn(const QString &log)
     const QRegularExpressionMatch match = flush.match(log);
     if (!match.hasMatch())
         return FirstWindow::None;
-    return match.captured(1) == u"mainwindow::TForm1" ? FirstWindow::MainWindow
-                                                      : FirstWindow::MessageBox;
+    return match.captured(1) == u"QMessageBox" ? FirstWindow::MessageBox : FirstWindow::MainWindow;
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "TestSupport.h"
 #include "ToolFixtures.h"
 #include "register/RegisterLock.h"
+#include "tools/BackupFolder.h"
 #include "tools/CommandLine.h"
 #include "tools/CsvExport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -289,6 +292,48 @@ private slots:
                  sorted({QString::fromUtf8(tickets::RegisterLock::lockFileName("base.dat")),
                          kRegister, QFileInfo(keptCopy).fileName(), QStringLiteral("копии")}));
         verifyStillHidden(kRegister);
+    }
+
+    // Rotation removes the register's oldest copies by name, and nothing else: not the copies
+    // of another register or of earlier versions, not a folder named like a copy.
+    void rotationRemovesOnlyTheOldestCopies()
+    {
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        QVERIFY(QDir().mkdir(QStringLiteral("copies")));
+        const QString mark = tools::BackupFolder::registerMark(kRegister);
+        const auto copyOn = [&mark](int day) {
+            return tools::BackupFolder::copyName(QDateTime(QDate(2020, 1, day), QTime(9, 0)), mark);
+        };
+        const QStringList others
+            = {QStringLiteral("notes.txt"), QStringLiteral("base-2000-01-03-000000.dat"),
+               tools::BackupFolder::copyName(
+                   QDateTime(QDate(2019, 1, 1), QTime(9, 0)),
+                   tools::BackupFolder::registerMark(QStringLiteral("other/base.dat")))};
+        QDir copies(QStringLiteral("copies"));
+        for (const QString &name : others)
+            QVERIFY(writeFile(copies.filePath(name), "mine"));
+        for (int day : {1, 2, 3})
+            QVERIFY(writeFile(copies.filePath(copyOn(day)),
+                              registerOf({ticket(QString::number(day))}, 9)));
+        QVERIFY(copies.mkdir(copyOn(4)));
+
+        const ToolRun run
+            = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies"),
+                       QStringLiteral("--keep"), QStringLiteral("2")});
+        QCOMPARE(run.exitCode, 0);
+        for (int day : {1, 2})
+            QVERIFY2(
+                run.out.contains(
+                    QStringLiteral("Удалена старая копия «copies\\%1»").arg(copyOn(day)).toUtf8()),
+                run.out.constData());
+        const tools::BackupFolder kept(QStringLiteral("copies"), kRegister);
+        QCOMPARE(kept.copies().size(), 2);
+        QCOMPARE(kept.copies().at(1), copyOn(3));
+        QCOMPARE(readFile(kept.pathOf(kept.copies().at(0))), shopRegister());
+        for (const QString &name : others)
+            QCOMPARE(readFile(copies.filePath(name)), QByteArray("mine"));
+        QVERIFY(QFileInfo(copies.filePath(copyOn(4))).isDir());
     }
 
     // The replace of the register refused by Windows: the register as it was, nothing of the

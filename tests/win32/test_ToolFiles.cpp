@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <windows.h>
@@ -394,6 +395,29 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.errText(), QString());
         QCOMPARE(readFile(output), tools::CsvWriter::exportRegister(shopRegister()));
+    }
+
+    // The workbook is made in the temporary folder first: one whose path the ANSI code page
+    // cannot hold (a user's name in another script) still takes it.
+    void workbookWithATemporaryFolderOutsideTheCodePage()
+    {
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        const QString temporary = folder.file(QStringLiteral("временная-ქართ-Әлия"));
+        QVERIFY(QDir().mkdir(temporary));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(temporary));
+        environment.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(temporary));
+        process.setProcessEnvironment(environment);
+        process.start(
+            QStringLiteral(TOLVIK_REGISTER),
+            {QStringLiteral("export"), QStringLiteral("--output"), QStringLiteral("tickets.xlsx")});
+        const ToolRun run = finishRun(process);
+        QCOMPARE(run.errText(), QString());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(readFile(QStringLiteral("tickets.xlsx")).startsWith("PK"));
+        QCOMPARE(namesIn(temporary), QStringList());
     }
 
     // A symbolic link of the running user's own is followed: the file it points at gets the

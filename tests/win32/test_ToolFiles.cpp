@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QThread>
 
 #include <windows.h>
 
@@ -335,6 +336,53 @@ private slots:
         for (const QString &name : others)
             QCOMPARE(readFile(copies.filePath(name)), QByteArray("mine"));
         QVERIFY(QFileInfo(copies.filePath(copyOn(4))).isDir());
+    }
+
+    // Killed while it writes, a backup leaves whole copies only: the copy gets its name once
+    // it is complete and flushed, and what a killed one left under its pending name goes
+    // with the next backup.
+    void killedBackupLeavesWholeCopiesOnly()
+    {
+        WorkingFolder folder;
+        QList<QStringList> tickets;
+        for (int number = 1; number <= 20000; ++number)
+            tickets << ticket(QString::number(number));
+        QList<QByteArray> registers;
+        const QStringList arguments
+            = {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")};
+        const auto pendingCopy = [] {
+            return !QDir(QStringLiteral("copies"))
+                        .entryList({QStringLiteral("*.tolvik-new")}, QDir::Files | QDir::Hidden)
+                        .isEmpty();
+        };
+        int killedWriting = 0;
+        for (int round = 0; round < 5; ++round) {
+            // Each round a register of its own, so that each one's backup writes a copy.
+            registers << registerOf(tickets, 20001 + round);
+            QVERIFY(writeFile(kRegister, registers.last()));
+            QProcess backup;
+            backup.start(QStringLiteral(TOLVIK_REGISTER), arguments);
+            QVERIFY(backup.waitForStarted());
+            for (int wait = 0;
+                 wait < 2000 && !pendingCopy() && backup.state() != QProcess::NotRunning; ++wait)
+                QThread::msleep(5);
+            QThread::msleep(round * 20);
+            killedWriting += backup.state() != QProcess::NotRunning;
+            backup.kill();
+            QVERIFY(backup.waitForFinished());
+            const tools::BackupFolder copies(QStringLiteral("copies"), kRegister);
+            for (const QString &name : copies.copies())
+                QVERIFY2(registers.contains(readFile(copies.pathOf(name))), qPrintable(name));
+        }
+        QVERIFY(killedWriting > 0);
+        registers << registerOf(tickets, 30000);
+        QVERIFY(writeFile(kRegister, registers.last()));
+        const ToolRun last = runTool(arguments);
+        QCOMPARE(last.exitCode, 0);
+        QVERIFY(!pendingCopy());
+        const tools::BackupFolder copies(QStringLiteral("copies"), kRegister);
+        QCOMPARE(readFile(copies.pathOf(copies.copies().first())), registers.last());
+        QCOMPARE(namesIn(QStringLiteral("copies")), copies.copies());
     }
 
     // The replace of the register refused by Windows: the register as it was, nothing of the

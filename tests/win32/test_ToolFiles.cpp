@@ -216,6 +216,28 @@ private slots:
         verifyStillHidden(QStringLiteral("tickets.csv"));
     }
 
+    // A file with a second name (a hard link) is written in place: both names still show
+    // one file, with the new table.
+    void outputWithAnotherNameIsWrittenInPlace()
+    {
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        QVERIFY(writeFile(QStringLiteral("tickets.csv"), "old table, longer than nothing"));
+        if (!CreateHardLinkW(folder.file(QStringLiteral("copy.csv")).toStdWString().c_str(),
+                             folder.file(QStringLiteral("tickets.csv")).toStdWString().c_str(),
+                             nullptr))
+            QSKIP("this file system makes no hard links");
+        const ToolRun run = runTool(
+            {QStringLiteral("export"), QStringLiteral("--output"), QStringLiteral("tickets.csv")});
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray csv = tools::CsvWriter::exportRegister(shopRegister());
+        QCOMPARE(readFile(QStringLiteral("tickets.csv")), csv);
+        QCOMPARE(readFile(QStringLiteral("copy.csv")), csv);
+        QCOMPARE(
+            namesIn(folder.path()),
+            (QStringList {kRegister, QStringLiteral("copy.csv"), QStringLiteral("tickets.csv")}));
+    }
+
     // A device is written into, never replaced.
     void outputIntoADevice()
     {

@@ -158,18 +158,37 @@ private slots:
         QCOMPARE(intoAFile ? readFile(outputFile) : run.out, expected);
     }
 
-    // A reader that is gone: Windows has no SIGPIPE, the write fails, and the export says so
-    // and ends with status 2.
-    void readerGoneIsStatusTwo()
+    // What the program ends with when its standard output is lost: a pipe without a reader
+    // (Windows has no SIGPIPE: the write fails), or no standard output at all (a program
+    // started without one, as a hidden task may be). The backup is made all the same.
+    void lostOutputIsStatusTwo_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("intoAPipe");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("export into a pipe without a reader")
+            << QStringLiteral("export") << true
+            << QStringLiteral("Не удалось вывести таблицу: канал закрыт читающей программой");
+        QTest::newRow("backup without standard output")
+            << QStringLiteral("backup --to copies") << false
+            << QStringLiteral("Не удалось вывести результат: вывод закрыт");
+    }
+
+    void lostOutputIsStatusTwo()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, intoAPipe);
+        QFETCH(QString, message);
         WorkingFolder folder;
         QVERIFY(writeFile(kRegister, shopRegister()));
         SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
         HANDLE reader = nullptr;
         HANDLE writer = nullptr;
-        QVERIFY(CreatePipe(&reader, &writer, &inherited, 0));
-        // The pipe has no reader left before the program writes its first byte.
-        CloseHandle(reader);
+        if (intoAPipe) {
+            QVERIFY(CreatePipe(&reader, &writer, &inherited, 0));
+            // The pipe has no reader left before the program writes its first byte.
+            CloseHandle(reader);
+        }
         const HANDLE errors = CreateFileW(L"errors.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         QVERIFY(errors != INVALID_HANDLE_VALUE);
@@ -179,13 +198,15 @@ private slots:
         startup.hStdInput = INVALID_HANDLE_VALUE;
         startup.hStdOutput = writer;
         startup.hStdError = errors;
-        std::wstring command = L"\""
-            + QDir::toNativeSeparators(QStringLiteral(TOLVIK_REGISTER)).toStdWString()
-            + L"\" export";
+        std::wstring line = L"\""
+            + QDir::toNativeSeparators(QStringLiteral(TOLVIK_REGISTER)).toStdWString() + L"\" "
+            + command.toStdWString();
         PROCESS_INFORMATION process = {};
-        const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                            nullptr, nullptr, &startup, &process);
-        CloseHandle(writer);
+        // No console of its own either: a console would lend it standard handles.
+        const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                            DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
+        if (writer)
+            CloseHandle(writer);
         CloseHandle(errors);
         QVERIFY(started);
         QCOMPARE(WaitForSingleObject(process.hProcess, 60000), DWORD(WAIT_OBJECT_0));
@@ -195,8 +216,9 @@ private slots:
         CloseHandle(process.hProcess);
         QCOMPARE(status, DWORD(2));
         QCOMPARE(QString::fromUtf8(readFile(QStringLiteral("errors.txt"))),
-                 QStringLiteral("tolvik-register: Не удалось вывести таблицу: канал закрыт "
-                                "читающей программой\n"));
+                 QStringLiteral("tolvik-register: ") + message + u'\n');
+        if (!intoAPipe)
+            QCOMPARE(tools::BackupFolder(QStringLiteral("copies"), kRegister).copies().size(), 1);
     }
 
     // --output over an existing file: the new table in its place, its attributes kept,

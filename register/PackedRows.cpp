@@ -116,6 +116,20 @@ bool PackedRows::equals(int column, int row, const CellPattern &pattern) const
     return cell[0] == size && std::memcmp(cell + 1, pattern.bytes().data(), std::size_t(size)) == 0;
 }
 
+bool PackedRows::pieceEquals(int column, int row, DatePiece piece,
+                             const CellPattern &pattern) const
+{
+    const Slot *slot = slotOf(column, row);
+    if (!slot)
+        return pattern.text().isEmpty();
+    if (slot->textCells & (1u << column))
+        return datePiece(QStringView(*textCell(column, row)), piece) == pattern.text();
+    if (!pattern.representable())
+        return false;
+    const unsigned char *cell = packedCell(*slot, column);
+    return datePiece(QByteArrayView(cell + 1, cell[0]), piece) == pattern.bytes();
+}
+
 void PackedRows::makeStored(int row)
 {
     if (std::size_t(row) > m_slots.size())

@@ -47,6 +47,15 @@ bool TicketTable::cellEquals(int row, int column, QStringView text) const
     return m_rows.equals(column, row, patternFor(text));
 }
 
+bool TicketTable::cellPieceEquals(int row, int column, DatePiece piece, QStringView text) const
+{
+    if (row == 0)
+        return datePiece(QStringView(cell(column, row)), piece) == text;
+    if (!isTicketRow(row))
+        return text.isEmpty();
+    return m_rows.pieceEquals(column, row, piece, patternFor(text));
+}
+
 RowCells TicketTable::rowCells(int row) const
 {
     RowCells cells;

@@ -2,6 +2,7 @@
 // buffer, decoded only when something shows a cell.
 #pragma once
 
+#include "register/DatePieces.h"
 #include "register/TicketColumns.h"
 
 #include <QByteArray>
@@ -53,6 +54,9 @@ public:
     bool isEmpty(int column, int row) const;
     bool startsWith(int column, int row, const CellPattern &pattern) const;
     bool equals(int column, int row, const CellPattern &pattern) const;
+    // Whether the piece of the cell's text cut by position, as datePiece cuts it, is pattern's
+    // text; compared on the bytes, without decoding the cell.
+    bool pieceEquals(int column, int row, DatePiece piece, const CellPattern &pattern) const;
 
     void setRow(int row, const RowCells &cells);
     void setCell(int column, int row, QStringView text);

@@ -33,6 +33,9 @@ public:
     // for every row: its bytes are worked out once, on the first call with it.
     bool cellStartsWith(int row, int column, QStringView text) const;
     bool cellEquals(int row, int column, QStringView text) const;
+    // Whether the piece of a cell cut by position, as datePiece cuts it, is text; the same
+    // byte comparison.
+    bool cellPieceEquals(int row, int column, DatePiece piece, QStringView text) const;
 
     RowCells rowCells(int row) const;
     void setRowCells(int row, const RowCells &cells);

@@ -74,6 +74,28 @@ QString PackedRows::text(int column, int row) const
     return platform::fromCp1251(QByteArrayView(cell + 1, cell[0]));
 }
 
+QStringView PackedRows::textInto(int column, int row, QString &buffer) const
+{
+    const Slot *slot = slotOf(column, row);
+    if (!slot)
+        return {};
+    if (slot->textCells & (1u << column))
+        return *textCell(column, row);
+    // Every character of the code page, by its byte.
+    static const QString kCharacters = [] {
+        QByteArray bytes(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            bytes[b] = char(b);
+        return platform::fromCp1251(bytes);
+    }();
+    const unsigned char *cell = packedCell(*slot, column);
+    buffer.resize(cell[0]);
+    QChar *dst = buffer.data();
+    for (int i = 0; i < cell[0]; ++i)
+        dst[i] = kCharacters[cell[1 + i]];
+    return buffer;
+}
+
 bool PackedRows::isEmpty(int column, int row) const
 {
     const Slot *slot = slotOf(column, row);
@@ -116,8 +138,7 @@ bool PackedRows::equals(int column, int row, const CellPattern &pattern) const
     return cell[0] == size && std::memcmp(cell + 1, pattern.bytes().data(), std::size_t(size)) == 0;
 }
 
-bool PackedRows::pieceEquals(int column, int row, DatePiece piece,
-                             const CellPattern &pattern) const
+bool PackedRows::pieceEquals(int column, int row, DatePiece piece, const CellPattern &pattern) const
 {
     const Slot *slot = slotOf(column, row);
     if (!slot)

@@ -81,18 +81,19 @@ PeriodFigures periodFigures(const TicketTable &table, qint32 recordCount,
 {
     PeriodFigures figures;
     const qint64 lastRow = qint64(recordCount) + 1;
+    QString costText, chargedText; // the matching rows' amounts, one row's at a time
     for (qint64 row = 1; row <= lastRow; ++row) {
         const int r = int(row);
         if (!period.containsReturnDateOf(table, r))
             continue;
-        const QString cost = table.cell(colCost, r);
-        const QString charged = table.cell(colCharged, r);
+        const QStringView cost = table.cellInto(colCost, r, costText);
+        const QStringView charged = table.cellInto(colCharged, r, chargedText);
         const UnreadableAmounts unreadable = figures.addTicket(cost, charged);
         // The report stops at the first text that is not a whole number, with its error.
         if (unreadable.cost)
-            throw platform::ConversionError(cost);
+            throw platform::ConversionError(cost.toString());
         if (unreadable.charged)
-            throw platform::ConversionError(charged);
+            throw platform::ConversionError(charged.toString());
     }
     return figures;
 }

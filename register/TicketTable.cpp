@@ -15,6 +15,15 @@ QString TicketTable::cell(int column, int row) const
     return isTicketRow(row) ? m_rows.text(column, row) : QString();
 }
 
+QStringView TicketTable::cellInto(int column, int row, QString &buffer) const
+{
+    if (row == 0) {
+        buffer = cell(column, row);
+        return buffer;
+    }
+    return isTicketRow(row) ? m_rows.textInto(column, row, buffer) : QStringView();
+}
+
 bool TicketTable::cellIsEmpty(int column, int row) const
 {
     if (row == 0)

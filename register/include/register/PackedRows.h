@@ -51,6 +51,9 @@ public:
     int storedRows() const { return int(m_slots.size()); }
 
     QString text(int column, int row) const;
+    // The same text decoded into buffer, whose room is reused, so that a scan reading one cell
+    // of many rows makes no new string for each; the view is valid until buffer changes.
+    QStringView textInto(int column, int row, QString &buffer) const;
     bool isEmpty(int column, int row) const;
     bool startsWith(int column, int row, const CellPattern &pattern) const;
     bool equals(int column, int row, const CellPattern &pattern) const;

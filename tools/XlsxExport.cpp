@@ -249,11 +249,14 @@ std::optional<double> spreadsheetWholeNumber(QStringView text)
         return std::nullopt;
     if (digits.size() != text.size() && digits == u"0")
         return std::nullopt;
+    // Fifteen digits are below 2^53: the whole number and its double are the same.
+    qint64 value = 0;
     for (QChar ch : digits) {
         if (ch < u'0' || ch > u'9')
             return std::nullopt;
+        value = value * 10 + (ch.unicode() - u'0');
     }
-    return text.toDouble();
+    return double(digits.size() == text.size() ? value : -value);
 }
 
 bool exportXlsx(const QString &registerPath, const QString &path, const QDate &today,

@@ -35,6 +35,22 @@ bool appendRepresentable(QStringView text, QByteArray &out)
 
 } // namespace
 
+QStringView decodeInto(QByteArrayView bytes, QString &text)
+{
+    // Every character of the code page, by its byte.
+    static const QString kCharacters = [] {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        return platform::fromCp1251(all);
+    }();
+    text.resize(bytes.size());
+    QChar *dst = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        dst[i] = kCharacters[static_cast<unsigned char>(bytes[i])];
+    return text;
+}
+
 CellPattern::CellPattern(QStringView text)
     : m_text(text.toString())
 {
@@ -81,19 +97,8 @@ QStringView PackedRows::textInto(int column, int row, QString &buffer) const
         return {};
     if (slot->textCells & (1u << column))
         return *textCell(column, row);
-    // Every character of the code page, by its byte.
-    static const QString kCharacters = [] {
-        QByteArray bytes(256, Qt::Uninitialized);
-        for (int b = 0; b < 256; ++b)
-            bytes[b] = char(b);
-        return platform::fromCp1251(bytes);
-    }();
     const unsigned char *cell = packedCell(*slot, column);
-    buffer.resize(cell[0]);
-    QChar *dst = buffer.data();
-    for (int i = 0; i < cell[0]; ++i)
-        dst[i] = kCharacters[cell[1 + i]];
-    return buffer;
+    return decodeInto(QByteArrayView(cell + 1, cell[0]), buffer);
 }
 
 bool PackedRows::isEmpty(int column, int row) const

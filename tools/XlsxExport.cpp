@@ -2,7 +2,7 @@
 // strings inline): written in a private temporary folder, then put in place as a whole.
 #include "tools/XlsxExport.h"
 
-#include "platform/Cp1251.h"
+#include "register/PackedRows.h"
 #include "register/TicketRecord.h"
 #include "tools/OutputFile.h"
 #include "tools/RegisterChunks.h"
@@ -209,12 +209,11 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
     return writeOutput(path, book.bytes, error);
 }
 
-RowCells ticketCells(QByteArrayView record)
+// The record's cells decoded into cells, whose strings' room is reused from ticket to ticket.
+void decodeTicketInto(QByteArrayView record, RowCells &cells)
 {
-    RowCells cells;
     for (int c = 0; c < kColumnCount; ++c)
-        cells[c] = platform::fromCp1251(fieldBytes(record, c));
-    return cells;
+        decodeInto(fieldBytes(record, c), cells[c]);
 }
 
 } // namespace
@@ -263,8 +262,11 @@ bool exportXlsx(const QString &registerPath, const QString &path, const QDate &t
                 QString *error)
 {
     const TicketSource source = [&](const auto &take, ReceiptLines *lines, QString *failure) {
-        const ChunkedRead read = forEachTicketRecordIn(
-            registerPath, [&](QByteArrayView record) { take(ticketCells(record)); });
+        RowCells cells;
+        const ChunkedRead read = forEachTicketRecordIn(registerPath, [&](QByteArrayView record) {
+            decodeTicketInto(record, cells);
+            take(cells);
+        });
         if (!read.read) {
             *failure = read.message;
             return false;

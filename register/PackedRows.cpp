@@ -44,7 +44,11 @@ QStringView decodeInto(QByteArrayView bytes, QString &text)
             all[b] = char(b);
         return platform::fromCp1251(all);
     }();
-    text.resize(bytes.size());
+    // A copy that someone keeps keeps its own room; the next text gets room of its size.
+    if (text.isDetached())
+        text.resize(bytes.size());
+    else
+        text = QString(bytes.size(), Qt::Uninitialized);
     QChar *dst = text.data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
         dst[i] = kCharacters[static_cast<unsigned char>(bytes[i])];

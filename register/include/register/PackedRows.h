@@ -19,8 +19,9 @@ namespace tickets {
 
 using RowCells = std::array<QString, kColumnCount>;
 
-// Decodes code page bytes into text, reusing its room: a scan that decodes one cell after
-// another into the same string makes no new one for each. Returns text.
+// Decodes code page bytes into text, reusing its room unless a copy of text is kept elsewhere:
+// a scan that decodes one cell after another into the same string makes no new one for each.
+// Returns text.
 QStringView decodeInto(QByteArrayView bytes, QString &text);
 
 // A text to compare cells with, in the code page once for a whole scan.

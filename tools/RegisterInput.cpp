@@ -155,7 +155,7 @@ RegisterContents decodeRegister(const QByteArray &bytes)
     RegisterContents contents;
     contents.tickets.reserve(std::size_t(bytes.size() / tickets::kRecordSize));
     QByteArrayView last;
-    forEachTicketRecord(bytes, [&](QByteArrayView record) {
+    tickets::forEachTicketRecord(bytes, [&](QByteArrayView record) {
         contents.tickets.push_back(tickets::decodeRecord(record).cells);
         last = record;
         return true;

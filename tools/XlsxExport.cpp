@@ -17,8 +17,11 @@
 #include <xlsxwriter.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <locale.h>
+#include <memory>
+#include <vector>
 
 namespace tools {
 namespace {
@@ -80,6 +83,19 @@ public:
     Workbook(const Workbook &) = delete;
     Workbook &operator=(const Workbook &) = delete;
     lxw_workbook *get() const { return m_book; }
+    // In constant_memory mode a sheet's rows go to a temporary file of its own as they are
+    // written, to be read back when the workbook is closed: nearly a hundred megabytes for a
+    // full register, in the C library's block-sized pieces unless the file is given a larger
+    // buffer. The file is new, nothing is written to it yet, so its buffer may still be set;
+    // the buffer lives as long as this workbook, past its closing.
+    void giveRoomToRows(lxw_worksheet *sheet)
+    {
+        constexpr std::size_t kRowsBuffer = 256 * 1024;
+        if (!sheet->optimize_tmpfile)
+            return;
+        m_rowBuffers.push_back(std::make_unique_for_overwrite<char[]>(kRowsBuffer));
+        std::setvbuf(sheet->optimize_tmpfile, m_rowBuffers.back().get(), _IOFBF, kRowsBuffer);
+    }
     lxw_error close()
     {
         const lxw_error result = workbook_close(m_book);
@@ -88,6 +104,8 @@ public:
     }
 
 private:
+    // Freed with this object, after its destructor has closed the workbook and its files.
+    std::vector<std::unique_ptr<char[]>> m_rowBuffers;
     lxw_workbook *m_book = nullptr;
 };
 
@@ -156,6 +174,7 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
             sheets[i] = workbook_add_worksheet(book.get(), names[i].toUtf8().constData());
             if (!sheets[i])
                 break;
+            book.giveRoomToRows(sheets[i]);
         }
         if (!sheets.back()) {
             *error = QStringLiteral("Не удалось начать книгу");

@@ -73,18 +73,17 @@ CellFormats::CellFormats(lxw_workbook *book)
 
 const char *cellTextInto(QStringView text, QByteArray &buffer)
 {
-    const bool plain = std::none_of(text.begin(), text.end(),
-                                    [](QChar ch) { return isXmlControl(ch) || ch == u'_'; });
-    if (!plain) {
-        buffer = escapedText(text).toUtf8();
-        return buffer.constData();
-    }
     // At most three bytes a UTF-16 unit: a pair of two takes four.
     buffer.resize(3 * text.size());
     auto *out = reinterpret_cast<unsigned char *>(buffer.data());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
         if (unit < 0x80) {
+            // The rare text that needs an escape is made anew, the usual one in this one pass.
+            if (unit == u'_' || isXmlControl(QChar(unit))) {
+                buffer = escapedText(text).toUtf8();
+                return buffer.constData();
+            }
             *out++ = static_cast<unsigned char>(unit);
         } else if (unit < 0x800) {
             *out++ = static_cast<unsigned char>(0xC0 | unit >> 6);

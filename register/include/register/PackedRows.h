@@ -57,7 +57,8 @@ public:
 
     QString text(int column, int row) const;
     // The same text decoded into buffer, whose room is reused, so that a scan reading one cell
-    // of many rows makes no new string for each; the view is valid until buffer changes.
+    // of many rows makes no new string for each; a cell kept as text is viewed where it is.
+    // The view is valid until buffer or the rows change.
     QStringView textInto(int column, int row, QString &buffer) const;
     bool isEmpty(int column, int row) const;
     bool startsWith(int column, int row, const CellPattern &pattern) const;

@@ -340,6 +340,32 @@ private slots:
         verifyStillHidden(kRegister);
     }
 
+    // The daily backup runs while the program is open: the program's lock is on a file of its
+    // own, and the register is read sharing everything a save of the program needs.
+    void backupWhileTheProgramIsOpen_data()
+    {
+        QTest::addColumn<bool>("registerHeldOpen");
+        QTest::newRow("the program's lock held") << false;
+        QTest::newRow("the register open in another program too") << true;
+    }
+
+    void backupWhileTheProgramIsOpen()
+    {
+        QFETCH(bool, registerHeldOpen);
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        const tickets::RegisterLock program;
+        QVERIFY(program.held());
+        const HeldFile held(registerHeldOpen ? kRegister : QString());
+        QCOMPARE(held.isValid(), registerHeldOpen);
+        const ToolRun run
+            = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
+        QCOMPARE(run.exitCode, 0);
+        const QString copy = onlyCopyIn(QStringLiteral("copies"));
+        QVERIFY(!copy.isEmpty());
+        QCOMPARE(readFile(copy), shopRegister());
+    }
+
     // Rotation removes the register's oldest copies by name, and nothing else: not the copies
     // of another register or of earlier versions, not a folder named like a copy.
     void rotationRemovesOnlyTheOldestCopies()

@@ -38,7 +38,7 @@ QStringList periodCaptions(const QString &period)
 }
 
 // Everything of a line but its first cell.
-void writePeriodFigures(XlsxSheet &sheet, lxw_row_t row, const PeriodLine &line)
+void writePeriodFigures(XlsxSheet &sheet, SheetRow row, const PeriodLine &line)
 {
     const PeriodFigures &back = line.handedBack;
     sheet.writeWhole(row, kTakenInColumn, line.takenIn);
@@ -50,7 +50,7 @@ void writePeriodFigures(XlsxSheet &sheet, lxw_row_t row, const PeriodLine &line)
     sheet.writeText(row, kUnreadableColumn, unreadableCellsText(line.unreadable));
 }
 
-void writeMonth(XlsxSheet &sheet, lxw_row_t row, const QDate &month)
+void writeMonth(XlsxSheet &sheet, SheetRow row, const QDate &month)
 {
     if (spreadsheetHoldsDate(month))
         sheet.writeDate(row, kPeriodColumn, month, sheet.formats().month);
@@ -59,31 +59,26 @@ void writeMonth(XlsxSheet &sheet, lxw_row_t row, const QDate &month)
 }
 
 // Columns as wide as the chart needs to show a few years of months at a glance.
-constexpr double kChartBaseWidth = 480; // libxlsxwriter's chart, in pixels
+constexpr double kChartBaseWidth = 480; // the usual chart, in pixels
 constexpr double kPixelsPerMonth = 18;
 constexpr double kWidestChart = 4;
 
-void insertEarningsChart(lxw_workbook *book, XlsxSheet &sheet, lxw_row_t firstRow,
-                         lxw_row_t lastRow)
+ColumnChart earningsChart(SheetRow firstRow, SheetRow lastRow)
 {
-    lxw_chart *chart = workbook_add_chart(book, LXW_CHART_COLUMN);
-    if (!chart)
-        return;
-    const QByteArray sheetName = monthsSheetName().toUtf8();
-    lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
-    chart_series_set_categories(series, sheetName.constData(), firstRow, kPeriodColumn, lastRow,
-                                kPeriodColumn);
-    chart_series_set_values(series, sheetName.constData(), firstRow, kEarningColumn, lastRow,
-                            kEarningColumn);
-    chart_title_set_name(chart, QStringLiteral("Заработано по месяцам").toUtf8().constData());
-    chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
-    chart_axis_set_num_format(chart->x_axis, "MM.YYYY");
-
-    lxw_chart_options options {};
+    ColumnChart chart;
+    chart.title = QStringLiteral("Заработано по месяцам");
+    chart.sheetName = monthsSheetName();
+    chart.firstRow = firstRow;
+    chart.lastRow = lastRow;
+    chart.categoryColumn = kPeriodColumn;
+    chart.valueColumn = kEarningColumn;
+    chart.categoryFormat = "MM.YYYY";
+    chart.anchorRow = 1;
+    chart.anchorColumn = kUnreadableColumn + 2;
     const double months = double(lastRow - firstRow + 1);
-    options.x_scale = std::clamp(months * kPixelsPerMonth / kChartBaseWidth, 1.0, kWidestChart);
-    options.y_scale = 1.5;
-    worksheet_insert_chart_opt(sheet.worksheet(), 1, kUnreadableColumn + 2, chart, &options);
+    chart.xScale = std::clamp(months * kPixelsPerMonth / kChartBaseWidth, 1.0, kWidestChart);
+    chart.yScale = 1.5;
+    return chart;
 }
 
 } // namespace
@@ -130,16 +125,16 @@ QString unreadableCellsText(const QStringList &names)
     return text;
 }
 
-void writeMonthsSheet(lxw_workbook *book, XlsxSheet &sheet, const WorkbookFigures &figures)
+std::optional<ColumnChart> writeMonthsSheet(XlsxSheet &sheet, const WorkbookFigures &figures)
 {
     sheet.writeHeader(periodCaptions(QStringLiteral("Месяц")));
-    lxw_row_t row = 1;
+    SheetRow row = 1;
     for (const MonthLine &line : figures.months()) {
         writeMonth(sheet, row, line.month);
         writePeriodFigures(sheet, row, line.figures);
         ++row;
     }
-    const lxw_row_t lastMonthRow = row - 1;
+    const SheetRow lastMonthRow = row - 1;
     const PeriodLine &undated = figures.undated();
     if (undated.takenIn > 0 || undated.handedBack.count > 0) {
         sheet.writeText(row, kPeriodColumn, undatedLineName());
@@ -158,8 +153,10 @@ void writeMonthsSheet(lxw_workbook *book, XlsxSheet &sheet, const WorkbookFigure
         }
     }
     sheet.finish();
-    if (lastMonthRow >= 1)
-        insertEarningsChart(book, sheet, 1, lastMonthRow);
+    if (lastMonthRow < 1)
+        return std::nullopt;
+    sheet.showDrawing();
+    return earningsChart(1, lastMonthRow);
 }
 
 void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const QDate &today)
@@ -173,7 +170,7 @@ void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const Q
     sheet.writeHeader(captions);
     const int daysColumn = int(std::size(kShown));
 
-    lxw_row_t row = 1;
+    SheetRow row = 1;
     for (const WaitingTicket &ticket : figures.waiting()) {
         for (int i = 0; i < daysColumn; ++i) {
             const int column = kShown[i];
@@ -195,7 +192,7 @@ void writeVisitsSheet(XlsxSheet &sheet, const QString &keyCaption,
     sheet.writeHeader({keyCaption, QStringLiteral("Квитанций"), QStringLiteral("Первый прием"),
                        QStringLiteral("Последний прием"), QStringLiteral("Взято с клиентов"),
                        QStringLiteral("ФИО последнего"), kUnreadableCaption});
-    lxw_row_t row = 1;
+    SheetRow row = 1;
     for (const VisitLine &line : lines) {
         sheet.writeText(row, 0, line.key);
         sheet.writeWhole(row, 1, line.tickets);

@@ -1,24 +1,21 @@
-// The workbook through libxlsxwriter in its constant_memory mode (rows written in order,
-// strings inline): written in a private temporary folder, then put in place as a whole.
+// The workbook written by our own sheet and zip writers: rows compressed as they are written,
+// strings inline, the archive made in memory and put in place as a whole.
 #include "tools/XlsxExport.h"
 
 #include "register/PackedRows.h"
 #include "register/TicketRecord.h"
-#include "tools/CNumbers.h"
-#include "tools/LibraryPath.h"
 #include "tools/OutputFile.h"
 #include "tools/RegisterChunks.h"
 #include "tools/ToolText.h"
 #include "tools/WorkbookFigures.h"
 #include "tools/WorkbookSheets.h"
+#include "tools/XlsxParts.h"
 #include "tools/XlsxSheet.h"
+#include "tools/XlsxTheme.h"
 
-#include <QTemporaryDir>
-
-#include <xlsxwriter.h>
+#include <QDateTime>
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,51 +35,7 @@ bool isNumberColumn(int column)
     return column == colEstimatedPrice || column == colCost || column == colCharged;
 }
 
-class Workbook
-{
-public:
-    explicit Workbook(const QByteArray &path, const QByteArray &temporaryFolder)
-    {
-        lxw_workbook_options options {};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = const_cast<char *>(temporaryFolder.constData());
-        m_book = workbook_new_opt(path.constData(), &options);
-    }
-    ~Workbook()
-    {
-        if (m_book)
-            workbook_close(m_book);
-    }
-    Workbook(const Workbook &) = delete;
-    Workbook &operator=(const Workbook &) = delete;
-    lxw_workbook *get() const { return m_book; }
-    // In constant_memory mode a sheet's rows go to a temporary file of its own as they are
-    // written, to be read back when the workbook is closed: nearly a hundred megabytes for a
-    // full register, in the C library's block-sized pieces unless the file is given a larger
-    // buffer. The file is new, nothing is written to it yet, so its buffer may still be set;
-    // the buffer lives as long as this workbook, past its closing.
-    void giveRoomToRows(lxw_worksheet *sheet)
-    {
-        constexpr std::size_t kRowsBuffer = 256 * 1024;
-        if (!sheet->optimize_tmpfile)
-            return;
-        m_rowBuffers.push_back(std::make_unique_for_overwrite<char[]>(kRowsBuffer));
-        std::setvbuf(sheet->optimize_tmpfile, m_rowBuffers.back().get(), _IOFBF, kRowsBuffer);
-    }
-    lxw_error close()
-    {
-        const lxw_error result = workbook_close(m_book);
-        m_book = nullptr;
-        return result;
-    }
-
-private:
-    // Freed with this object, after its destructor has closed the workbook and its files.
-    std::vector<std::unique_ptr<char[]>> m_rowBuffers;
-    lxw_workbook *m_book = nullptr;
-};
-
-void writeTicket(XlsxSheet &sheet, lxw_row_t row, const RowCells &cells)
+void writeTicket(XlsxSheet &sheet, SheetRow row, const RowCells &cells)
 {
     for (int c = 0; c < kColumnCount; ++c) {
         const QString &cell = cells[c];
@@ -97,8 +50,7 @@ void writeTicket(XlsxSheet &sheet, lxw_row_t row, const RowCells &cells)
             if (const auto value = spreadsheetWholeNumber(cell)) {
                 // The cell shows the very text, so it is as wide as the text.
                 sheet.fitWidth(c, cell.size());
-                worksheet_write_number(sheet.worksheet(), row, lxw_col_t(c), *value,
-                                       sheet.formats().whole);
+                sheet.writeNumberCell(row, c, *value, sheet.formats().whole);
                 continue;
             }
         }
@@ -106,9 +58,8 @@ void writeTicket(XlsxSheet &sheet, lxw_row_t row, const RowCells &cells)
     }
 }
 
-void writeReceiptLines(lxw_worksheet *sheet, const CellFormats &formats, const ReceiptLines &lines)
+void writeReceiptLines(XlsxSheet &receipt, const ReceiptLines &lines)
 {
-    XlsxSheet receipt(sheet, formats);
     // The captions of the receipt settings window, bold, beside the lines.
     receipt.writeCaptions(0, {QStringLiteral("Название и адрес Вашей фирмы")});
     receipt.writeText(0, 1, lines.firm);
@@ -127,79 +78,73 @@ using TicketSource = std::function<bool(const std::function<void(const RowCells 
 bool writeWorkbook(const TicketSource &source, const QString &path, const QDate &today,
                    QString *error)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        *error = QStringLiteral("Не удалось создать временную папку для книги");
+    const QStringList names = {ticketsSheetName(), receiptSheetName(), monthsSheetName(),
+                               waitingSheetName(), clientsSheetName(), phonesSheetName()};
+    CellFormats formats;
+    std::vector<std::unique_ptr<XlsxSheet>> sheets;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        sheets.push_back(std::make_unique<XlsxSheet>(formats));
+    sheets[0]->select();
+
+    // One pass over the register: each ticket goes to its row of the first sheet at once
+    // and into the figures of the others, which are written once all are known.
+    XlsxSheet &tickets = *sheets[0];
+    QStringList captions;
+    for (const char16_t *caption : kHeaderTexts)
+        captions << QString::fromUtf16(caption);
+    tickets.writeHeader(captions);
+    WorkbookFigures figures;
+    SheetRow row = 1;
+    ReceiptLines lines;
+    const bool read = source(
+        [&](const RowCells &cells) {
+            writeTicket(tickets, row++, cells);
+            figures.addTicket(cells);
+        },
+        &lines, error);
+    if (!read)
+        return false;
+    tickets.finish();
+    writeReceiptLines(*sheets[1], lines);
+    const std::optional<ColumnChart> chart = writeMonthsSheet(*sheets[2], figures);
+    writeWaitingSheet(*sheets[3], figures, today);
+    writeVisitsSheet(*sheets[4], QString::fromUtf16(kHeaderTexts[colClientPhone]),
+                     figures.clients());
+    writeVisitsSheet(*sheets[5], QString::fromUtf16(kHeaderTexts[colImei]), figures.phones());
+
+    QByteArray book;
+    ZipWriter zip([&book](QByteArrayView bytes) {
+        book.append(bytes.data(), bytes.size());
+        return true;
+    });
+    const int sheetCount = int(names.size());
+    bool written
+        = zip.addEntry("[Content_Types].xml", contentTypesXml(sheetCount, chart.has_value()))
+        && zip.addEntry("_rels/.rels", packageRelationshipsXml())
+        && zip.addEntry("xl/_rels/workbook.xml.rels", workbookRelationshipsXml(sheetCount));
+    for (int i = 0; i < sheetCount && written; ++i)
+        written = sheets[std::size_t(i)]->writeTo(
+            zip, "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml");
+    written = written && zip.addEntry("xl/workbook.xml", workbookXml(names));
+    if (chart) {
+        written = written && zip.addEntry("xl/charts/chart1.xml", chartXml(*chart))
+            && zip.addEntry("xl/drawings/drawing1.xml", drawingXml(*chart));
+    }
+    written = written && zip.addEntry("xl/theme/theme1.xml", QByteArrayView(kWorkbookTheme))
+        && zip.addEntry("xl/styles.xml", formats.stylesXml());
+    if (chart) {
+        written = written
+            && zip.addEntry("xl/worksheets/_rels/sheet3.xml.rels", sheetDrawingRelationshipsXml())
+            && zip.addEntry("xl/drawings/_rels/drawing1.xml.rels", drawingRelationshipsXml());
+    }
+    written = written && zip.addEntry("docProps/core.xml", coreXml(QDateTime::currentDateTimeUtc()))
+        && zip.addEntry("docProps/app.xml", documentPropertiesXml(names)) && zip.finish();
+    if (!written) {
+        *error = QStringLiteral("Не удалось записать книгу: %1").arg(zip.errorText());
         return false;
     }
-    const QString kBookName = QStringLiteral("book.xlsx");
-    const QString bookPath = scratch.filePath(kBookName);
-    {
-        const CNumbers numbers;
-        if (!numbers.active()) {
-            *error = QStringLiteral("Не удалось переключить вид чисел для книги");
-            return false;
-        }
-        Workbook book(libraryPath(scratch.path(), kBookName), libraryPath(scratch.path()));
-        std::array<lxw_worksheet *, 6> sheets {};
-        const QString names[] = {ticketsSheetName(), receiptSheetName(), monthsSheetName(),
-                                 waitingSheetName(), clientsSheetName(), phonesSheetName()};
-        for (std::size_t i = 0; i < sheets.size() && book.get(); ++i) {
-            sheets[i] = workbook_add_worksheet(book.get(), names[i].toUtf8().constData());
-            if (!sheets[i])
-                break;
-            book.giveRoomToRows(sheets[i]);
-        }
-        if (!sheets.back()) {
-            *error = QStringLiteral("Не удалось начать книгу");
-            return false;
-        }
-        const CellFormats formats(book.get());
-
-        // One pass over the register: each ticket goes to its row of the first sheet at once
-        // and into the figures of the others, which are written once all are known.
-        XlsxSheet tickets(sheets[0], formats);
-        QStringList captions;
-        for (const char16_t *caption : kHeaderTexts)
-            captions << QString::fromUtf16(caption);
-        tickets.writeHeader(captions);
-        WorkbookFigures figures;
-        lxw_row_t row = 1;
-        ReceiptLines lines;
-        const bool read = source(
-            [&](const RowCells &cells) {
-                writeTicket(tickets, row++, cells);
-                figures.addTicket(cells);
-            },
-            &lines, error);
-        if (!read)
-            return false;
-        tickets.finish();
-        writeReceiptLines(sheets[1], formats, lines);
-        XlsxSheet months(sheets[2], formats);
-        writeMonthsSheet(book.get(), months, figures);
-        XlsxSheet waiting(sheets[3], formats);
-        writeWaitingSheet(waiting, figures, today);
-        XlsxSheet clients(sheets[4], formats);
-        writeVisitsSheet(clients, QString::fromUtf16(kHeaderTexts[colClientPhone]),
-                         figures.clients());
-        XlsxSheet phones(sheets[5], formats);
-        writeVisitsSheet(phones, QString::fromUtf16(kHeaderTexts[colImei]), figures.phones());
-
-        const lxw_error closed = book.close();
-        if (closed != LXW_NO_ERROR) {
-            *error = QStringLiteral("Не удалось записать книгу: %1")
-                         .arg(QString::fromUtf8(lxw_strerror(closed)));
-            return false;
-        }
-    }
-    // A workbook is far smaller than the register's text; the bound only keeps a read finite.
-    const FileBytes book = readWholeFile(bookPath, qint64(1) << 31);
-    if (!book.read()) {
-        *error = book.message;
-        return false;
-    }
-    return writeOutput(path, book.bytes, error);
+    sheets.clear(); // their compressed rows are in the book now
+    return writeOutput(path, book, error);
 }
 
 // The record's cells decoded into cells, whose strings' room is reused from ticket to ticket.

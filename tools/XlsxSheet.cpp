@@ -1,11 +1,13 @@
-// Writing the cells of a workbook sheet and fitting its columns.
+// Writing the cells of a workbook sheet as the sheet's XML, and fitting its columns.
 #include "tools/XlsxSheet.h"
 
 #include "platform/TextFormats.h"
 #include "tools/XlsxExport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tools {
 namespace {
@@ -14,19 +16,24 @@ constexpr double kWidestColumn = 60;
 // Cyrillic letters are a little wider than the digits a column width is counted in.
 constexpr double kCharacterWidth = 1.15;
 constexpr qsizetype kDateTextLength = 10; // DD.MM.YYYY
+// A spreadsheet cell holds at most this many characters; a longer text is left out.
+constexpr qsizetype kLongestText = 32767;
+// Rows are compressed in pieces of about this size.
+constexpr qsizetype kRowsChunk = 256 * 1024;
+
+// The column widths as the spreadsheet keeps them: whole pixels of a font whose digits are
+// 7 pixels wide, with 5 pixels of padding, in 1/256 of a character.
+constexpr double kDigitPixels = 7;
+constexpr double kPaddingPixels = 5;
+
+constexpr char kStyleMark = '\x01';
+
+constexpr char kXmlDeclaration[]
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 bool isXmlControl(QChar ch)
 {
     return ch.unicode() < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r';
-}
-
-lxw_format *numberFormat(lxw_workbook *book, const char *pattern, bool bold = false)
-{
-    lxw_format *format = workbook_add_format(book);
-    format_set_num_format(format, pattern);
-    if (bold)
-        format_set_bold(format);
-    return format;
 }
 
 // The characters a number cell shows: its whole part's digits and sign, and for a fraction
@@ -59,16 +66,145 @@ QString escapedText(QStringView text)
     return escaped;
 }
 
+qsizetype codePoints(QByteArrayView utf8)
+{
+    qsizetype count = 0;
+    for (char byte : utf8)
+        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
+
+bool isCSpace(char ch)
+{
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+void appendInteger(QByteArray &out, quint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+void appendEscaped(QByteArray &out, QByteArrayView utf8, bool attribute)
+{
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8[i];
+        const char *entity = nullptr;
+        switch (ch) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = attribute ? "&quot;" : nullptr;
+            break;
+        case '\r':
+            entity = attribute ? nullptr : "_x000D_";
+            break;
+        default:
+            break;
+        }
+        if (!entity)
+            continue;
+        out.append(utf8.data() + plain, i - plain);
+        out.append(entity);
+        plain = i + 1;
+    }
+    out.append(utf8.data() + plain, utf8.size() - plain);
+}
+
 } // namespace
 
-CellFormats::CellFormats(lxw_workbook *book)
-    : header(numberFormat(book, "@", true))
-    , text(numberFormat(book, "@"))
-    , date(numberFormat(book, "DD.MM.YYYY"))
-    , month(numberFormat(book, "MM.YYYY"))
-    , whole(numberFormat(book, "0"))
-    , fraction(numberFormat(book, "0.00"))
+CellFormats::CellFormats()
+    // Filled once here and never grown, so the pointers into it stay.
+    : m_formats {{"@", true},        {"@", false}, {"DD.MM.YYYY", false},
+                 {"MM.YYYY", false}, {"0", false}, {"0.00", false}}
 {
+    header = &m_formats[0];
+    text = &m_formats[1];
+    date = &m_formats[2];
+    month = &m_formats[3];
+    whole = &m_formats[4];
+    fraction = &m_formats[5];
+}
+
+int CellFormats::styleOf(CellFormat *format)
+{
+    if (format->styleIndex < 0) {
+        m_used.push_back(format);
+        format->styleIndex = int(m_used.size()); // 0 is the default style
+    }
+    return format->styleIndex;
+}
+
+QByteArray CellFormats::stylesXml() const
+{
+    constexpr int kFirstCustomNumberFormat = 164;
+    std::vector<QByteArray> numberFormats;
+    std::vector<int> numberFormatIds;
+    std::vector<bool> fonts {false}; // bold or not, the default font first
+    std::vector<int> fontIds;
+    for (const CellFormat *format : m_used) {
+        auto found = std::find(numberFormats.begin(), numberFormats.end(), format->numberFormat);
+        if (found == numberFormats.end())
+            found = numberFormats.insert(numberFormats.end(), format->numberFormat);
+        numberFormatIds.push_back(kFirstCustomNumberFormat + int(found - numberFormats.begin()));
+        auto font = std::find(fonts.begin(), fonts.end(), format->bold);
+        if (font == fonts.end())
+            font = fonts.insert(fonts.end(), format->bold);
+        fontIds.push_back(int(font - fonts.begin()));
+    }
+
+    QByteArray xml = kXmlDeclaration;
+    xml += "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    if (!numberFormats.empty()) {
+        xml += "<numFmts count=\"";
+        appendInteger(xml, numberFormats.size());
+        xml += "\">";
+        for (std::size_t i = 0; i < numberFormats.size(); ++i) {
+            xml += "<numFmt numFmtId=\"";
+            appendInteger(xml, quint64(kFirstCustomNumberFormat) + i);
+            xml += "\" formatCode=\"";
+            appendXmlAttribute(xml, numberFormats[i]);
+            xml += "\"/>";
+        }
+        xml += "</numFmts>";
+    }
+    xml += "<fonts count=\"";
+    appendInteger(xml, fonts.size());
+    xml += "\">";
+    for (bool bold : fonts) {
+        xml += bold ? "<font><b/>" : "<font>";
+        xml += "<sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+               "<scheme val=\"minor\"/></font>";
+    }
+    xml += "</fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
+           "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border>"
+           "<left/><right/><top/><bottom/><diagonal/></border></borders><cellStyleXfs "
+           "count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+           "</cellStyleXfs><cellXfs count=\"";
+    appendInteger(xml, m_used.size() + 1);
+    xml += "\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+    for (std::size_t i = 0; i < m_used.size(); ++i) {
+        xml += "<xf numFmtId=\"";
+        appendInteger(xml, quint64(numberFormatIds[i]));
+        xml += "\" fontId=\"";
+        appendInteger(xml, quint64(fontIds[i]));
+        xml += "\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"";
+        xml += fontIds[i] != 0 ? " applyFont=\"1\"/>" : "/>";
+    }
+    xml += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+           "builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\" "
+           "defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>"
+           "</styleSheet>";
+    return xml;
 }
 
 const char *cellTextInto(QStringView text, QByteArray &buffer)
@@ -115,43 +251,169 @@ QByteArray cellText(QStringView text)
     return bytes;
 }
 
-XlsxSheet::XlsxSheet(lxw_worksheet *sheet, const CellFormats &formats)
-    : m_sheet(sheet)
-    , m_formats(formats)
+void appendSheetNumber(QByteArray &out, double value)
 {
+    // Whole numbers, most of the cells, need no search for the shortest form.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        if (value < 0)
+            out.append('-');
+        appendInteger(out, quint64(std::fabs(value)));
+        return;
+    }
+    char text[40];
+    const auto end
+        = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16).ptr;
+    for (char *c = text; c != end; ++c) {
+        if (*c == 'e')
+            *c = 'E';
+    }
+    out.append(text, end - text);
+}
+
+void appendXmlText(QByteArray &out, QByteArrayView utf8)
+{
+    appendEscaped(out, utf8, false);
+}
+
+void appendXmlAttribute(QByteArray &out, QByteArrayView utf8)
+{
+    appendEscaped(out, utf8, true);
+}
+
+void appendCellName(QByteArray &out, SheetRow row, int column, bool absolute)
+{
+    char letters[4];
+    int count = 0;
+    for (int rest = column + 1; rest > 0; rest = (rest - 1) / 26)
+        letters[count++] = char('A' + (rest - 1) % 26);
+    if (absolute)
+        out.append('$');
+    while (count > 0)
+        out.append(letters[--count]);
+    if (absolute)
+        out.append('$');
+    appendInteger(out, quint64(row) + 1);
+}
+
+XlsxSheet::XlsxSheet(CellFormats &formats)
+    : m_formats(formats)
+{
+    m_rowsXml.reserve(kRowsChunk + 64 * 1024);
+    m_rowXml.reserve(4096);
 }
 
 void XlsxSheet::writeHeader(const QStringList &captions)
 {
     writeCaptions(0, captions);
-    worksheet_freeze_panes(m_sheet, 1, 0);
+    m_frozenHeader = true;
 }
 
-void XlsxSheet::writeCaptions(lxw_row_t row, const QStringList &captions)
+void XlsxSheet::writeCaptions(SheetRow row, const QStringList &captions)
 {
     for (int c = 0; c < captions.size(); ++c) {
         fitWidth(c, captions[c].size());
-        worksheet_write_string(m_sheet, row, lxw_col_t(c), cellTextInto(captions[c], m_cellText),
-                               m_formats.header);
+        cellTextInto(captions[c], m_cellText);
+        writeTextBytes(row, c, m_cellText, m_formats.header);
     }
 }
 
-void XlsxSheet::writeText(lxw_row_t row, int column, QStringView text)
+void XlsxSheet::writeText(SheetRow row, int column, QStringView text)
 {
     if (text.isEmpty())
         return;
     fitWidth(column, text.size());
-    worksheet_write_string(m_sheet, row, lxw_col_t(column), cellTextInto(text, m_cellText),
-                           m_formats.text);
+    cellTextInto(text, m_cellText);
+    writeTextBytes(row, column, m_cellText, m_formats.text);
 }
 
-void XlsxSheet::writeNumber(lxw_row_t row, int column, double value, lxw_format *format)
+void XlsxSheet::startCell(SheetRow row, int column, CellFormat *format)
+{
+    if (!m_anyCell) {
+        m_anyCell = true;
+        m_firstRow = m_lastRow = row;
+        m_firstColumn = m_lastColumn = column;
+    } else {
+        m_firstRow = std::min(m_firstRow, row);
+        m_lastRow = std::max(m_lastRow, row);
+        m_firstColumn = std::min(m_firstColumn, column);
+        m_lastColumn = std::max(m_lastColumn, column);
+    }
+    if (!m_rowOpen || row != m_row) {
+        flushRow();
+        m_rowXml += "<row r=\"";
+        appendInteger(m_rowXml, quint64(row) + 1);
+        m_rowXml += "\">";
+        m_rowOpen = true;
+        m_row = row;
+    }
+    m_rowXml += "<c r=\"";
+    appendCellName(m_rowXml, row, column);
+    // The style's number stands as a mark until the row is complete: a control character,
+    // which no cell's text holds, and the format's place.
+    m_rowXml += "\" s=\"";
+    m_rowXml += kStyleMark;
+    m_rowXml += char(m_formats.slotOf(format));
+    m_rowXml += '"';
+}
+
+void XlsxSheet::flushRow()
+{
+    if (!m_rowOpen)
+        return;
+    m_rowOpen = false;
+    m_rowXml += "</row>";
+    qsizetype plain = 0;
+    for (qsizetype mark = m_rowXml.indexOf(kStyleMark); mark >= 0;
+         mark = m_rowXml.indexOf(kStyleMark, plain)) {
+        m_rowsXml.append(m_rowXml.constData() + plain, mark - plain);
+        const int style = m_formats.styleOf(m_formats.formatAt(m_rowXml[mark + 1]));
+        appendInteger(m_rowsXml, quint64(style));
+        plain = mark + 2;
+    }
+    m_rowsXml.append(m_rowXml.constData() + plain, m_rowXml.size() - plain);
+    m_rowXml.resize(0);
+    compressRows(false);
+}
+
+void XlsxSheet::writeTextBytes(SheetRow row, int column, QByteArrayView utf8, CellFormat *format)
+{
+    if (codePoints(utf8) > kLongestText) {
+        // Left out, as a spreadsheet could not take it; the sheet's extent still counts it.
+        if (!m_anyCell) {
+            m_anyCell = true;
+            m_firstRow = m_lastRow = row;
+            m_firstColumn = m_lastColumn = column;
+        } else {
+            m_firstRow = std::min(m_firstRow, row);
+            m_lastRow = std::max(m_lastRow, row);
+            m_firstColumn = std::min(m_firstColumn, column);
+            m_lastColumn = std::max(m_lastColumn, column);
+        }
+        return;
+    }
+    startCell(row, column, format);
+    const bool keepSpaces = !utf8.isEmpty() && (isCSpace(utf8.front()) || isCSpace(utf8.back()));
+    m_rowXml += keepSpaces ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                           : " t=\"inlineStr\"><is><t>";
+    appendXmlText(m_rowXml, utf8);
+    m_rowXml += "</t></is></c>";
+}
+
+void XlsxSheet::writeNumberCell(SheetRow row, int column, double value, CellFormat *format)
+{
+    startCell(row, column, format);
+    m_rowXml += "><v>";
+    appendSheetNumber(m_rowXml, value);
+    m_rowXml += "</v></c>";
+}
+
+void XlsxSheet::writeNumber(SheetRow row, int column, double value, CellFormat *format)
 {
     fitWidth(column, shownWidth(value, format == m_formats.fraction));
-    worksheet_write_number(m_sheet, row, lxw_col_t(column), value, format);
+    writeNumberCell(row, column, value, format);
 }
 
-void XlsxSheet::writeDate(lxw_row_t row, int column, const QDate &date, lxw_format *format)
+void XlsxSheet::writeDate(SheetRow row, int column, const QDate &date, CellFormat *format)
 {
     if (!spreadsheetHoldsDate(date)) {
         writeText(row, column, platform::DateText(date));
@@ -159,13 +421,12 @@ void XlsxSheet::writeDate(lxw_row_t row, int column, const QDate &date, lxw_form
     }
     fitWidth(column, kDateTextLength);
     // A date cell holds the days since 30 December 1899, for the dates from 1901 on that it is
-    // written for: the number libxlsxwriter's date call writes, without its longer way there.
+    // written for.
     static const qint64 kDayZero = QDate(1899, 12, 30).toJulianDay();
-    worksheet_write_number(m_sheet, row, lxw_col_t(column), double(date.toJulianDay() - kDayZero),
-                           format);
+    writeNumberCell(row, column, double(date.toJulianDay() - kDayZero), format);
 }
 
-void XlsxSheet::writeDateText(lxw_row_t row, int column, QStringView text)
+void XlsxSheet::writeDateText(SheetRow row, int column, QStringView text)
 {
     if (const auto date = spreadsheetDate(text)) {
         writeDate(row, column, *date, m_formats.date);
@@ -181,12 +442,80 @@ void XlsxSheet::fitWidth(int column, qsizetype characters)
     m_widest[std::size_t(column)] = std::max(m_widest[std::size_t(column)], characters);
 }
 
-void XlsxSheet::finish()
+void XlsxSheet::compressRows(bool always)
 {
-    for (std::size_t c = 0; c < m_widest.size(); ++c) {
-        const double width = std::min(kWidestColumn, double(m_widest[c]) * kCharacterWidth + 2);
-        worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+    if (always || m_rowsXml.size() >= kRowsChunk) {
+        m_rows.append(m_rowsXml);
+        m_rowsXml.resize(0);
     }
+}
+
+QByteArray XlsxSheet::headXml() const
+{
+    QByteArray xml = kXmlDeclaration;
+    xml += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           "<dimension ref=\"";
+    if (!m_anyCell) {
+        xml += "A1";
+    } else {
+        appendCellName(xml, m_firstRow, m_firstColumn);
+        if (m_firstRow != m_lastRow || m_firstColumn != m_lastColumn) {
+            xml += ':';
+            appendCellName(xml, m_lastRow, m_lastColumn);
+        }
+    }
+    xml += "\"/><sheetViews><sheetView ";
+    if (m_selected)
+        xml += "tabSelected=\"1\" ";
+    xml += "workbookViewId=\"0\"";
+    if (m_frozenHeader)
+        xml += "><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+               "state=\"frozen\"/><selection pane=\"bottomLeft\"/></sheetView>";
+    else
+        xml += "/>";
+    xml += "</sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (!m_widest.empty()) {
+        xml += "<cols>";
+        for (std::size_t c = 0; c < m_widest.size(); ++c) {
+            const double width = std::min(kWidestColumn, double(m_widest[c]) * kCharacterWidth + 2);
+            const int pixels = int(width * kDigitPixels + 0.5) + int(kPaddingPixels);
+            const double stored = double(int(pixels / kDigitPixels * 256.0)) / 256.0;
+            xml += "<col min=\"";
+            appendInteger(xml, c + 1);
+            xml += "\" max=\"";
+            appendInteger(xml, c + 1);
+            xml += "\" width=\"";
+            appendSheetNumber(xml, stored);
+            xml += "\" customWidth=\"1\"/>";
+        }
+        xml += "</cols>";
+    }
+    xml += "<sheetData>";
+    return xml;
+}
+
+bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
+{
+    if (m_written)
+        return false;
+    m_written = true;
+    flushRow();
+    compressRows(true);
+    m_rows.finish(false);
+    DeflatedPiece head;
+    head.append(headXml());
+    head.finish(false);
+    DeflatedPiece tail;
+    tail.append(m_hasDrawing
+                    ? QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
+                                     "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                                     "footer=\"0.3\"/><drawing r:id=\"rId1\"/></worksheet>")
+                    : QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
+                                     "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                                     "footer=\"0.3\"/></worksheet>"));
+    tail.finish(true);
+    return zip.addEntry(name, {&head, &m_rows, &tail});
 }
 
 } // namespace tools

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "tools/WorkbookFigures.h"
+#include "tools/XlsxParts.h"
 #include "tools/XlsxSheet.h"
 
 #include <QDate>
 #include <QString>
 
-#include <xlsxwriter.h>
+#include <optional>
 
 namespace tools {
 
@@ -20,16 +21,16 @@ QString phonesSheetName();
 // What the months sheet calls the line of tickets without a date.
 QString undatedLineName();
 
-// A spreadsheet cell holds at most this many characters; libxlsxwriter leaves out a longer
-// text.
+// A spreadsheet cell holds at most this many characters; a longer text is left
+// out.
 inline constexpr qsizetype kLongestCellText = 32767;
 // The names of the cells that added nothing, one after another: as many as a cell holds, then
 // how many more there are.
 QString unreadableCellsText(const QStringList &names);
 
 // One line a month, the line of undated tickets, the year totals below and a column chart
-// of the earnings per month beside them.
-void writeMonthsSheet(lxw_workbook *book, XlsxSheet &sheet, const WorkbookFigures &figures);
+// of the earnings per month beside them: the chart to draw on the sheet, when there is a month.
+std::optional<ColumnChart> writeMonthsSheet(XlsxSheet &sheet, const WorkbookFigures &figures);
 // The tickets not handed back, with the days each has waited up to today.
 void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const QDate &today);
 // One line per client phone number, or per IMEI, most tickets first.

@@ -1,30 +1,57 @@
 // One sheet of the workbook as the shop reads it: a bold header row that stays in view,
 // texts as text cells, numbers and dates as number and date cells, and every column as wide
-// as its longest text. Rows are written top to bottom, as libxlsxwriter's constant_memory
-// mode needs.
+// as its longest text. Rows are written top to bottom, each cell's XML compressed as it is
+// written; the sheet's head (its extent and column widths) is made once the last row is known.
 #pragma once
 
+#include "tools/ZipWriter.h"
+
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
-
-#include <xlsxwriter.h>
 
 #include <vector>
 
 namespace tools {
 
-// The cell formats of one workbook, made once and shared by its sheets.
-struct CellFormats
-{
-    explicit CellFormats(lxw_workbook *book);
+using SheetRow = quint32; // 0-based, as the sheet's rows are counted here
 
-    lxw_format *header;
-    lxw_format *text;
-    lxw_format *date; // DD.MM.YYYY
-    lxw_format *month; // MM.YYYY
-    lxw_format *whole; // whole numbers
-    lxw_format *fraction; // an average
+// A cell format: a number format and whether the text is bold. A format gets its number in
+// the workbook's styles when a cell first uses it, as the styles list only those in use.
+struct CellFormat
+{
+    QByteArray numberFormat;
+    bool bold = false;
+    int styleIndex = -1; // not used yet
+};
+
+// The cell formats of one workbook, made once and shared by its sheets.
+class CellFormats
+{
+public:
+    CellFormats();
+    CellFormats(const CellFormats &) = delete;
+    CellFormats &operator=(const CellFormats &) = delete;
+
+    CellFormat *header;
+    CellFormat *text;
+    CellFormat *date; // DD.MM.YYYY
+    CellFormat *month; // MM.YYYY
+    CellFormat *whole; // whole numbers
+    CellFormat *fraction; // an average
+
+    // The format's number in the styles, given to it on its first use.
+    int styleOf(CellFormat *format);
+    // A format by its place among these, and its place: a short name for it in a row's XML.
+    CellFormat *formatAt(int slot) { return &m_formats[std::size_t(slot)]; }
+    int slotOf(const CellFormat *format) const { return int(format - m_formats.data()); }
+    // xl/styles.xml of the formats used so far.
+    QByteArray stylesXml() const;
+
+private:
+    std::vector<CellFormat> m_formats;
+    std::vector<const CellFormat *> m_used; // in the order of first use
 };
 
 // A text made fit for a cell, in UTF-8: XML has no place for most control characters, which
@@ -35,40 +62,76 @@ QByteArray cellText(QStringView text);
 // and stays valid until buffer changes.
 const char *cellTextInto(QStringView text, QByteArray &buffer);
 
+// A number as the sheet's XML writes it: up to 16 significant digits, the C locale's point.
+void appendSheetNumber(QByteArray &out, double value);
+// Bytes of UTF-8 text as XML character data: &, < and > as entities, a carriage return as the
+// spreadsheet's _x000D_ escape.
+void appendXmlText(QByteArray &out, QByteArrayView utf8);
+// The same for an attribute value, whose quotes are escaped too.
+void appendXmlAttribute(QByteArray &out, QByteArrayView utf8);
+// A cell's column letters and row number, such as "AB12"; with absolute, "$AB$12".
+void appendCellName(QByteArray &out, SheetRow row, int column, bool absolute = false);
+
 class XlsxSheet
 {
 public:
-    XlsxSheet(lxw_worksheet *sheet, const CellFormats &formats);
+    explicit XlsxSheet(CellFormats &formats);
 
     // The bold header row; the sheet's rows below it scroll under it.
     void writeHeader(const QStringList &captions);
     // A bold row of captions further down, such as the head of a block.
-    void writeCaptions(lxw_row_t row, const QStringList &captions);
+    void writeCaptions(SheetRow row, const QStringList &captions);
 
-    void writeText(lxw_row_t row, int column, QStringView text);
-    void writeNumber(lxw_row_t row, int column, double value, lxw_format *format);
-    void writeWhole(lxw_row_t row, int column, double value)
+    void writeText(SheetRow row, int column, QStringView text);
+    void writeNumber(SheetRow row, int column, double value, CellFormat *format);
+    void writeWhole(SheetRow row, int column, double value)
     {
         writeNumber(row, column, value, m_formats.whole);
     }
     // A date cell when the spreadsheet can hold the date, else its date text DD.MM.YYYY.
-    void writeDate(lxw_row_t row, int column, const QDate &date, lxw_format *format);
+    void writeDate(SheetRow row, int column, const QDate &date, CellFormat *format);
     // A date cell when text is a date a spreadsheet can hold, else text as it stands.
-    void writeDateText(lxw_row_t row, int column, QStringView text);
+    void writeDateText(SheetRow row, int column, QStringView text);
+    // A number cell without fitting its column: the caller has made it as wide as it shows.
+    void writeNumberCell(SheetRow row, int column, double value, CellFormat *format);
     // Widens a column as for a cell of width characters (a number, a date).
     void fitWidth(int column, qsizetype characters);
 
-    // Sets the widths the cells need; after the last row.
-    void finish();
+    // Marks the last row written; the widths its cells need are set when the sheet is written.
+    void finish() { }
+    // The sheet shows the drawing of its relationship rId1.
+    void showDrawing() { m_hasDrawing = true; }
+    // The sheet opens as the workbook's chosen one.
+    void select() { m_selected = true; }
+    // Writes the finished sheet as the entry name of zip.
+    bool writeTo(ZipWriter &zip, const QByteArray &name);
 
-    lxw_worksheet *worksheet() const { return m_sheet; }
-    const CellFormats &formats() const { return m_formats; }
+    CellFormats &formats() const { return m_formats; }
 
 private:
-    lxw_worksheet *m_sheet;
-    const CellFormats &m_formats;
+    void startCell(SheetRow row, int column, CellFormat *format);
+    void writeTextBytes(SheetRow row, int column, QByteArrayView utf8, CellFormat *format);
+    void flushRow();
+    void compressRows(bool always);
+    QByteArray headXml() const;
+
+    CellFormats &m_formats;
     std::vector<qsizetype> m_widest; // characters, by column
     QByteArray m_cellText; // the UTF-8 of the cell being written
+    // The row being written, whose cells' styles are numbered once it is complete, as the
+    // spreadsheet programs number them: by first use in the rows as they are completed.
+    QByteArray m_rowXml;
+    QByteArray m_rowsXml; // complete rows not yet compressed
+    DeflatedPiece m_rows;
+    bool m_rowOpen = false;
+    SheetRow m_row = 0;
+    bool m_anyCell = false;
+    SheetRow m_firstRow = 0, m_lastRow = 0;
+    int m_firstColumn = 0, m_lastColumn = 0;
+    bool m_frozenHeader = false;
+    bool m_hasDrawing = false;
+    bool m_selected = false;
+    bool m_written = false;
 };
 
 } // namespace tools

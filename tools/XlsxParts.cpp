@@ -97,7 +97,8 @@ QByteArray packageRelationshipsXml()
     xml += kRelationships;
     appendRelationship(xml, 1, officeType("officeDocument"), "xl/workbook.xml");
     appendRelationship(
-        xml, 2, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+        xml, 2,
+        "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
         "docProps/core.xml");
     appendRelationship(xml, 3, officeType("extended-properties"), "docProps/app.xml");
     xml += "</Relationships>";
@@ -165,8 +166,9 @@ QByteArray documentPropertiesXml(const QStringList &sheetNames)
 
 QByteArray coreXml(const QDateTime &created)
 {
-    const QByteArray time
-        = created.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toLatin1();
+    const QByteArray time = created.toTimeZone(QTimeZone::utc())
+                                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))
+                                .toLatin1();
     QByteArray xml = kDeclaration;
     xml += "<cp:coreProperties "
            "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
@@ -216,7 +218,9 @@ QByteArray drawingXml(const ColumnChart &chart)
         height -= kRowPixels;
         ++lastRow;
     }
-    const auto emu = [](double pixels) { return qint64(pixels * kEmuPerPixel); };
+    const auto emu = [](double pixels) {
+        return qint64(pixels * kEmuPerPixel);
+    };
 
     QByteArray xml = kDeclaration;
     xml += "<xdr:wsDr "

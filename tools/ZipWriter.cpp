@@ -70,8 +70,8 @@ void DeflatedPiece::append(QByteArrayView bytes)
 {
     if (m_failed || m_finished || bytes.isEmpty())
         return;
-    m_crc = quint32(crc32_z(m_crc, reinterpret_cast<const Bytef *>(bytes.data()),
-                            z_size_t(bytes.size())));
+    m_crc = quint32(
+        crc32_z(m_crc, reinterpret_cast<const Bytef *>(bytes.data()), z_size_t(bytes.size())));
     m_size += quint64(bytes.size());
     m_stream->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
     m_stream->avail_in = uInt(bytes.size());

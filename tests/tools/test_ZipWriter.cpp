@@ -1,0 +1,226 @@
+// The workbook's zip container: what Python's zipfile reads back from it (names, contents,
+// CRCs), entries made of pieces compressed apart, and an archive whose bytes cannot be written.
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "tools/XlsxSheet.h"
+#include "tools/ZipWriter.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <zlib.h>
+
+using Entries = QList<QPair<QByteArray, QByteArrayList>>; // name, its pieces
+
+namespace {
+
+// Bytes that deflate neither to nothing nor trivially: sheet-like text with noise in it.
+QByteArray sampleBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        bytes += "<c r=\"A1\" s=\"2\" t=\"inlineStr\"><is><t>";
+        bytes += QByteArray::number(random.generate());
+        bytes += "</t></is></c>";
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+QByteArray archiveOf(const Entries &entries)
+{
+    QByteArray archive;
+    tools::ZipWriter zip([&](QByteArrayView bytes) {
+        archive.append(bytes.data(), bytes.size());
+        return true;
+    });
+    for (const auto &[name, pieces] : entries) {
+        std::vector<tools::DeflatedPiece> deflated(std::size_t(pieces.size()));
+        std::vector<const tools::DeflatedPiece *> parts;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            deflated[std::size_t(i)].append(pieces[i]);
+            deflated[std::size_t(i)].finish(i + 1 == pieces.size());
+            parts.push_back(&deflated[std::size_t(i)]);
+        }
+        if (!zip.addEntry(name, parts))
+            return QByteArray();
+    }
+    return zip.finish() ? archive : QByteArray();
+}
+
+// What Python's zipfile finds in the archive: "name size crc" for each entry, in order, after
+// its own check of every entry's CRC; empty when it rejects the archive.
+QStringList pythonReads(const QString &python, const QString &path)
+{
+    QProcess process;
+    process.start(python,
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys, zipfile, zlib\n"
+                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                  "assert z.testzip() is None\n"
+                                  "for i in z.infolist():\n"
+                                  "    d = z.read(i)\n"
+                                  "    print(i.filename, len(d), zlib.crc32(d))\n"),
+                   path});
+    process.waitForFinished(60000);
+    if (process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class ZipWriterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readBack_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        QTest::newRow("one entry") << Entries {{"a.xml", {"<a/>"}}};
+        QTest::newRow("empty entry") << Entries {{"empty.xml", {""}}};
+        QTest::newRow("no entries") << Entries {};
+        QTest::newRow("several entries")
+            << Entries {{"[Content_Types].xml", {"<Types/>"}},
+                        {"xl/worksheets/sheet1.xml", {sampleBytes(300000, 1)}},
+                        {"docProps/app.xml", {""}}};
+        QTest::newRow("pieces: head, rows, tail") << Entries {
+            {"sheet.xml",
+             {"<worksheet><sheetData>", sampleBytes(2000000, 2), "</sheetData></worksheet>"}}};
+        QTest::newRow("empty pieces between")
+            << Entries {{"sheet.xml", {"<head>", "", sampleBytes(70000, 3), "", "<tail/>"}}};
+    }
+
+    void readBack()
+    {
+        QFETCH(Entries, entries);
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed: the archive is not read back");
+        testsupport::WorkingFolder folder;
+        const QByteArray archive = archiveOf(entries);
+        QVERIFY(!archive.isEmpty());
+        QVERIFY(testsupport::writeFile(QStringLiteral("book.zip"), archive));
+        QStringList expected;
+        for (const auto &[name, pieces] : entries) {
+            const QByteArray content = pieces.join();
+            const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(content.constData()),
+                                    uInt(content.size()));
+            expected << QStringLiteral("%1 %2 %3")
+                            .arg(QString::fromUtf8(name))
+                            .arg(content.size())
+                            .arg(quint64(crc));
+        }
+        QCOMPARE(pythonReads(python, QStringLiteral("book.zip")), expected);
+    }
+
+    // A failure anywhere in the archive's bytes, within an entry's data too, fails that call
+    // and every one after it: no archive is called complete that was not written whole.
+    void writeFailure_data()
+    {
+        QTest::addColumn<qsizetype>("room");
+        QTest::newRow("in the first header") << qsizetype(10);
+        QTest::newRow("inside an entry's data") << qsizetype(200);
+        QTest::newRow("at the central directory") << qsizetype(-1);
+    }
+
+    void writeFailure()
+    {
+        QFETCH(qsizetype, room);
+        const QByteArray content = sampleBytes(100000, 4);
+        // The whole archive's size but for its directory, when the room runs out there.
+        const qsizetype limit = room >= 0 ? room : archiveOf({{"a", {content}}}).size() - 30;
+        qsizetype written = 0;
+        tools::ZipWriter zip([&](QByteArrayView bytes) {
+            if (written + bytes.size() > limit)
+                return false;
+            written += bytes.size();
+            return true;
+        });
+        const bool added = zip.addEntry("a", content);
+        QCOMPARE(added, room < 0);
+        QVERIFY(!zip.finish());
+        QVERIFY(!zip.errorText().isEmpty());
+        QVERIFY(!zip.addEntry("b", QByteArrayView("more")));
+    }
+
+    void cellNames_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("first") << 0 << 0 << QByteArray("A1");
+        QTest::newRow("last letter") << 9 << 25 << QByteArray("Z10");
+        QTest::newRow("two letters") << 0 << 26 << QByteArray("AA1");
+        QTest::newRow("AZ") << 0 << 51 << QByteArray("AZ1");
+        QTest::newRow("BA") << 0 << 52 << QByteArray("BA1");
+        QTest::newRow("three letters") << 65534 << 702 << QByteArray("AAA65535");
+    }
+
+    void cellNames()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QByteArray, name);
+        QByteArray out;
+        tools::appendCellName(out, tools::SheetRow(row), column);
+        QCOMPARE(out, name);
+    }
+
+    // Numbers as a spreadsheet reads them whatever the locale: 16 significant digits, a point.
+    void numbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("zero") << 0.0 << QByteArray("0");
+        QTest::newRow("negative") << -4365.0 << QByteArray("-4365");
+        QTest::newRow("average") << 950.5144032921811 << QByteArray("950.5144032921811");
+        QTest::newRow("half") << 0.5 << QByteArray("0.5");
+        QTest::newRow("width") << 8.42578125 << QByteArray("8.42578125");
+        QTest::newRow("fifteen digits") << 999999999999999.0 << QByteArray("999999999999999");
+        QTest::newRow("sixteen digits") << 1e16 << QByteArray("1E+16");
+        QTest::newRow("small") << 1.5e-7 << QByteArray("1.5E-07");
+    }
+
+    void numbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QByteArray, text);
+        QByteArray out;
+        tools::appendSheetNumber(out, value);
+        QCOMPARE(out, text);
+    }
+
+    void xmlText_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("attribute");
+        QTest::newRow("plain") << QByteArray("Иванов") << QByteArray("Иванов")
+                               << QByteArray("Иванов");
+        QTest::newRow("markup") << QByteArray("a&b<c>\"d'") << QByteArray("a&amp;b&lt;c&gt;\"d'")
+                                << QByteArray("a&amp;b&lt;c&gt;&quot;d'");
+        QTest::newRow("carriage return")
+            << QByteArray("a\r\nb\t") << QByteArray("a_x000D_\nb\t") << QByteArray("a\r\nb\t");
+    }
+
+    void xmlText()
+    {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, attribute);
+        QByteArray out;
+        tools::appendXmlText(out, utf8);
+        QCOMPARE(out, text);
+        out.clear();
+        tools::appendXmlAttribute(out, utf8);
+        QCOMPARE(out, attribute);
+    }
+};
+
+TOLVIK_TEST_CLASS(ZipWriterTest)
+#include "test_ZipWriter.moc"

@@ -61,7 +61,7 @@ int writeStream(DWORD which, QByteArrayView bytes)
 
 } // namespace
 
-// What the C runtime itself writes there (a message of Qt's, libxlsxwriter's) keeps its bytes too.
+// What the C runtime itself writes there (a message of Qt's) keeps its bytes too.
 void prepareStandardStreams()
 {
     ::_setmode(_fileno(stdout), _O_BINARY);

@@ -4,6 +4,8 @@
 #include "platform/TextFormats.h"
 #include "tools/XlsxExport.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -18,8 +20,14 @@ constexpr double kCharacterWidth = 1.15;
 constexpr qsizetype kDateTextLength = 10; // DD.MM.YYYY
 // A spreadsheet cell holds at most this many characters; a longer text is left out.
 constexpr qsizetype kLongestText = 32767;
-// Rows are compressed in pieces of about this size.
-constexpr qsizetype kRowsChunk = 256 * 1024;
+// Rows are compressed in pieces of about this size, as many at once as there are processors.
+constexpr qsizetype kRowsChunk = 1024 * 1024;
+
+std::size_t compressors()
+{
+    static const std::size_t count = std::max(1, QThread::idealThreadCount());
+    return count;
+}
 
 // The column widths as the spreadsheet keeps them: whole pixels of a font whose digits are
 // 7 pixels wide, with 5 pixels of padding, in 1/256 of a character.
@@ -282,17 +290,19 @@ void appendXmlAttribute(QByteArray &out, QByteArrayView utf8)
 
 void appendCellName(QByteArray &out, SheetRow row, int column, bool absolute)
 {
-    char letters[4];
-    int count = 0;
+    char name[32];
+    char *end = name + sizeof name;
+    char *at = std::to_chars(name + 16, end, quint64(row) + 1).ptr;
+    end = at;
+    // The letters backwards from the row's digits, then the marks of an absolute name.
+    char *first = name + 16;
+    if (absolute)
+        *--first = '$';
     for (int rest = column + 1; rest > 0; rest = (rest - 1) / 26)
-        letters[count++] = char('A' + (rest - 1) % 26);
+        *--first = char('A' + (rest - 1) % 26);
     if (absolute)
-        out.append('$');
-    while (count > 0)
-        out.append(letters[--count]);
-    if (absolute)
-        out.append('$');
-    appendInteger(out, quint64(row) + 1);
+        *--first = '$';
+    out.append(first, end - first);
 }
 
 XlsxSheet::XlsxSheet(CellFormats &formats)
@@ -350,10 +360,8 @@ void XlsxSheet::startCell(SheetRow row, int column, CellFormat *format)
     appendCellName(m_rowXml, row, column);
     // The style's number stands as a mark until the row is complete: a control character,
     // which no cell's text holds, and the format's place.
-    m_rowXml += "\" s=\"";
-    m_rowXml += kStyleMark;
-    m_rowXml += char(m_formats.slotOf(format));
-    m_rowXml += '"';
+    const char style[] = {'"', ' ', 's', '=', '"', kStyleMark, char(m_formats.slotOf(format)), '"'};
+    m_rowXml.append(style, sizeof style);
 }
 
 void XlsxSheet::flushRow()
@@ -444,10 +452,20 @@ void XlsxSheet::fitWidth(int column, qsizetype characters)
 
 void XlsxSheet::compressRows(bool always)
 {
-    if (always || m_rowsXml.size() >= kRowsChunk) {
-        m_rows.append(m_rowsXml);
-        m_rowsXml.resize(0);
+    if (m_rowsXml.isEmpty() || (!always && m_rowsXml.size() < kRowsChunk))
+        return;
+    while (m_compressing.size() >= compressors()) {
+        m_rowPieces.push_back(m_compressing.front().get());
+        m_compressing.pop_front();
     }
+    m_compressing.push_back(std::async(std::launch::async, [xml = std::move(m_rowsXml)] {
+        DeflatedPiece piece;
+        piece.append(xml);
+        piece.finish(false);
+        return piece;
+    }));
+    m_rowsXml = QByteArray();
+    m_rowsXml.reserve(kRowsChunk + 64 * 1024);
 }
 
 QByteArray XlsxSheet::headXml() const
@@ -502,7 +520,10 @@ bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
     m_written = true;
     flushRow();
     compressRows(true);
-    m_rows.finish(false);
+    while (!m_compressing.empty()) {
+        m_rowPieces.push_back(m_compressing.front().get());
+        m_compressing.pop_front();
+    }
     DeflatedPiece head;
     head.append(headXml());
     head.finish(false);
@@ -515,7 +536,13 @@ bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
                                      "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
                                      "footer=\"0.3\"/></worksheet>"));
     tail.finish(true);
-    return zip.addEntry(name, {&head, &m_rows, &tail});
+    std::vector<const DeflatedPiece *> pieces {&head};
+    for (const DeflatedPiece &piece : m_rowPieces)
+        pieces.push_back(&piece);
+    pieces.push_back(&tail);
+    const bool added = zip.addEntry(name, pieces);
+    m_rowPieces.clear(); // in the archive now
+    return added;
 }
 
 } // namespace tools

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <future>
 #include <vector>
 
 namespace tools {
@@ -122,7 +124,10 @@ private:
     // spreadsheet programs number them: by first use in the rows as they are completed.
     QByteArray m_rowXml;
     QByteArray m_rowsXml; // complete rows not yet compressed
-    DeflatedPiece m_rows;
+    // The rows' XML is compressed a chunk at a time on other threads while the next rows are
+    // written, each chunk a piece of the sheet's entry: done ones in order, then those in work.
+    std::vector<DeflatedPiece> m_rowPieces;
+    std::deque<std::future<DeflatedPiece>> m_compressing;
     bool m_rowOpen = false;
     SheetRow m_row = 0;
     bool m_anyCell = false;

@@ -112,7 +112,14 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
                      figures.clients());
     writeVisitsSheet(*sheets[5], QString::fromUtf16(kHeaderTexts[colImei]), figures.phones());
 
+    // The archive in one buffer, made large enough at once: its sheets' rows, compressed
+    // already, and room for the rest, which is small.
+    constexpr qsizetype kRoomBesideRows = 1024 * 1024;
+    qsizetype rowsSize = 0;
+    for (const auto &sheet : sheets)
+        rowsSize += sheet->complete();
     QByteArray book;
+    book.reserve(rowsSize + kRoomBesideRows);
     ZipWriter zip([&book](QByteArrayView bytes) {
         book.append(bytes.data(), bytes.size());
         return true;

@@ -23,12 +23,14 @@ constexpr qsizetype kLongestText = 32767;
 // Rows are compressed in pieces of about this size, as many at once as there are processors.
 constexpr qsizetype kRowsChunk = 1024 * 1024;
 
+// Compressing a chunk at level 1 takes about as long as writing its rows, so a few threads keep
+// up with the writing; more would only hold more chunks in memory.
 std::size_t compressors()
 {
-    static const std::size_t count = std::max(1, QThread::idealThreadCount());
+    constexpr int kMostCompressors = 3;
+    static const std::size_t count = std::clamp(QThread::idealThreadCount(), 1, kMostCompressors);
     return count;
 }
-
 // The column widths as the spreadsheet keeps them: whole pixels of a font whose digits are
 // 7 pixels wide, with 5 pixels of padding, in 1/256 of a character.
 constexpr double kDigitPixels = 7;
@@ -513,17 +515,26 @@ QByteArray XlsxSheet::headXml() const
     return xml;
 }
 
-bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
+qsizetype XlsxSheet::complete()
 {
-    if (m_written)
-        return false;
-    m_written = true;
     flushRow();
     compressRows(true);
     while (!m_compressing.empty()) {
         m_rowPieces.push_back(m_compressing.front().get());
         m_compressing.pop_front();
     }
+    qsizetype size = 0;
+    for (const DeflatedPiece &piece : m_rowPieces)
+        size += piece.compressed().size();
+    return size;
+}
+
+bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
+{
+    if (m_written)
+        return false;
+    m_written = true;
+    complete();
     DeflatedPiece head;
     head.append(headXml());
     head.finish(false);

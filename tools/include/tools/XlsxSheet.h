@@ -105,6 +105,8 @@ public:
     void showDrawing() { m_hasDrawing = true; }
     // The sheet opens as the workbook's chosen one.
     void select() { m_selected = true; }
+    // Completes the last row and waits for all rows to be compressed; their compressed size.
+    qsizetype complete();
     // Writes the finished sheet as the entry name of zip.
     bool writeTo(ZipWriter &zip, const QByteArray &name);
 

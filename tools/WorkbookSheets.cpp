@@ -152,7 +152,6 @@ std::optional<ColumnChart> writeMonthsSheet(XlsxSheet &sheet, const WorkbookFigu
             ++row;
         }
     }
-    sheet.finish();
     if (lastMonthRow < 1)
         return std::nullopt;
     sheet.showDrawing();
@@ -183,7 +182,6 @@ void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const Q
             sheet.writeWhole(row, daysColumn, double(ticket.intake->daysTo(today)));
         ++row;
     }
-    sheet.finish();
 }
 
 void writeVisitsSheet(XlsxSheet &sheet, const QString &keyCaption,
@@ -205,7 +203,6 @@ void writeVisitsSheet(XlsxSheet &sheet, const QString &keyCaption,
         sheet.writeText(row, 6, unreadableCellsText(line.unreadable));
         ++row;
     }
-    sheet.finish();
 }
 
 } // namespace tools

@@ -67,7 +67,6 @@ void writeReceiptLines(XlsxSheet &receipt, const ReceiptLines &lines)
     receipt.writeText(1, 1, lines.master);
     receipt.writeCaptions(2, {QStringLiteral("Контактная информация мастера")});
     receipt.writeText(2, 1, lines.contacts);
-    receipt.finish();
 }
 
 // Gives each ticket of the register to take, in file order, and the receipt lines of the last
@@ -104,7 +103,6 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
         &lines, error);
     if (!read)
         return false;
-    tickets.finish();
     writeReceiptLines(*sheets[1], lines);
     const std::optional<ColumnChart> chart = writeMonthsSheet(*sheets[2], figures);
     writeWaitingSheet(*sheets[3], figures, today);

@@ -18,8 +18,6 @@ constexpr double kWidestColumn = 60;
 // Cyrillic letters are a little wider than the digits a column width is counted in.
 constexpr double kCharacterWidth = 1.15;
 constexpr qsizetype kDateTextLength = 10; // DD.MM.YYYY
-// A spreadsheet cell holds at most this many characters; a longer text is left out.
-constexpr qsizetype kLongestText = 32767;
 // Rows are compressed in pieces of about this size, as many at once as there are processors.
 constexpr qsizetype kRowsChunk = 1024 * 1024;
 
@@ -338,7 +336,8 @@ void XlsxSheet::writeText(SheetRow row, int column, QStringView text)
     writeTextBytes(row, column, m_cellText, m_formats.text);
 }
 
-void XlsxSheet::startCell(SheetRow row, int column, CellFormat *format)
+// The sheet's extent counts the cell.
+void XlsxSheet::noteCell(SheetRow row, int column)
 {
     if (!m_anyCell) {
         m_anyCell = true;
@@ -350,6 +349,11 @@ void XlsxSheet::startCell(SheetRow row, int column, CellFormat *format)
         m_firstColumn = std::min(m_firstColumn, column);
         m_lastColumn = std::max(m_lastColumn, column);
     }
+}
+
+void XlsxSheet::startCell(SheetRow row, int column, CellFormat *format)
+{
+    noteCell(row, column);
     if (!m_rowOpen || row != m_row) {
         flushRow();
         m_rowXml += "<row r=\"";
@@ -387,18 +391,9 @@ void XlsxSheet::flushRow()
 
 void XlsxSheet::writeTextBytes(SheetRow row, int column, QByteArrayView utf8, CellFormat *format)
 {
-    if (codePoints(utf8) > kLongestText) {
+    if (utf8.size() > kLongestCellText && codePoints(utf8) > kLongestCellText) {
         // Left out, as a spreadsheet could not take it; the sheet's extent still counts it.
-        if (!m_anyCell) {
-            m_anyCell = true;
-            m_firstRow = m_lastRow = row;
-            m_firstColumn = m_lastColumn = column;
-        } else {
-            m_firstRow = std::min(m_firstRow, row);
-            m_lastRow = std::max(m_lastRow, row);
-            m_firstColumn = std::min(m_firstColumn, column);
-            m_lastColumn = std::max(m_lastColumn, column);
-        }
+        noteCell(row, column);
         return;
     }
     startCell(row, column, format);

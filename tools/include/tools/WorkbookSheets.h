@@ -21,9 +21,6 @@ QString phonesSheetName();
 // What the months sheet calls the line of tickets without a date.
 QString undatedLineName();
 
-// A spreadsheet cell holds at most this many characters; a longer text is left
-// out.
-inline constexpr qsizetype kLongestCellText = 32767;
 // The names of the cells that added nothing, one after another: as many as a cell holds, then
 // how many more there are.
 QString unreadableCellsText(const QStringList &names);

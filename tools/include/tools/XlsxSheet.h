@@ -19,6 +19,9 @@ namespace tools {
 
 using SheetRow = quint32; // 0-based, as the sheet's rows are counted here
 
+// A spreadsheet cell holds at most this many characters; a longer text is left out.
+inline constexpr qsizetype kLongestCellText = 32767;
+
 // A cell format: a number format and whether the text is bold. A format gets its number in
 // the workbook's styles when a cell first uses it, as the styles list only those in use.
 struct CellFormat
@@ -99,13 +102,13 @@ public:
     // Widens a column as for a cell of width characters (a number, a date).
     void fitWidth(int column, qsizetype characters);
 
-    // Marks the last row written; the widths its cells need are set when the sheet is written.
-    void finish() { }
     // The sheet shows the drawing of its relationship rId1.
     void showDrawing() { m_hasDrawing = true; }
     // The sheet opens as the workbook's chosen one.
     void select() { m_selected = true; }
-    // Completes the last row and waits for all rows to be compressed; their compressed size.
+    // After the last row: completes it and waits for all rows to be compressed; their
+    // compressed size. A row's styles are numbered once it is complete, so the sheets are
+    // completed in their order once all are written, as the spreadsheets number them.
     qsizetype complete();
     // Writes the finished sheet as the entry name of zip.
     bool writeTo(ZipWriter &zip, const QByteArray &name);
@@ -113,6 +116,7 @@ public:
     CellFormats &formats() const { return m_formats; }
 
 private:
+    void noteCell(SheetRow row, int column);
     void startCell(SheetRow row, int column, CellFormat *format);
     void writeTextBytes(SheetRow row, int column, QByteArrayView utf8, CellFormat *format);
     void flushRow();

@@ -89,7 +89,7 @@ SectionEnd
 
 ; The shortcuts start the launcher, which starts the program in %USERPROFILE%\Tolvik of the
 ; user who clicks them.
-Section "Ярлыки в меню «Пуск» и на рабочем столе" SecShortcuts
+Section "Ярлыки" SecShortcuts
   CreateShortCut "$SMPROGRAMS\Tolvik.lnk" "$INSTDIR\tolvik-launch.exe" "" "$INSTDIR\tolvik.exe" 0
   CreateShortCut "$DESKTOP\Tolvik.lnk" "$INSTDIR\tolvik-launch.exe" "" "$INSTDIR\tolvik.exe" 0
 SectionEnd
@@ -113,7 +113,7 @@ FunctionEnd
   Call WriteXmlLine
 !macroend
 
-Section "Ежедневная резервная копия журнала" SecBackup
+Section "Копия каждый день" SecBackup
   ; DOMAIN\user names the task's user; the task's own name carries the user's name, since
   ; every user of the computer may have a task of his own.
   System::Call 'secur32::GetUserNameExW(i 2, w .r0, *i ${NSIS_MAX_STRLEN}) i .r1'
@@ -223,8 +223,8 @@ FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Программа Tolvik и всё, что ей нужно."
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecShortcuts} "Ярлыки запускают Tolvik с журналом в папке %USERPROFILE%\Tolvik того, кто их открыл."
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecBackup} "Каждый день копирует журнал в папку %USERPROFILE%\Tolvik\backups; задание планировщика Windows для пользователя, который устанавливает программу."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecShortcuts} "Ярлыки в меню «Пуск» и на рабочем столе запускают Tolvik с журналом в папке %USERPROFILE%\Tolvik того, кто их открыл."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecBackup} "Резервная копия журнала каждый день в папку %USERPROFILE%\Tolvik\backups: задание планировщика Windows пользователя, который устанавливает программу."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "Uninstall"

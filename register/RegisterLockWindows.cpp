@@ -19,9 +19,11 @@ QByteArray RegisterLock::lockFileName(const QByteArray &registerName)
 
 RegisterLock::RegisterLock(const QByteArray &fileName)
 {
-    const QFileInfo registerFile(QFile::decodeName(fileName));
+    // Windows names are UTF-16: the bytes are their UTF-8, which holds every one of them.
+    const QString registerName = QString::fromUtf8(fileName);
+    const QFileInfo registerFile(registerName);
     const QString lockPath = registerFile.dir().filePath(
-        QFile::decodeName(lockFileName(QFile::encodeName(registerFile.fileName()))));
+        QString::fromUtf8(lockFileName(registerFile.fileName().toUtf8())));
     const std::wstring path = QDir::toNativeSeparators(lockPath).toStdWString();
     // Hidden, as a file whose name starts with a dot is elsewhere. Nothing is ever written,
     // and reading is all that LockFileEx needs, so a read-only lock file locks too.
@@ -32,7 +34,7 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
         m_error = int(GetLastError());
         m_failure = QStringLiteral("база «%1» не заблокирована: файл блокировки %2: ошибка "
                                    "Windows %3")
-                        .arg(QFile::decodeName(fileName), QDir::toNativeSeparators(lockPath))
+                        .arg(registerName, QDir::toNativeSeparators(lockPath))
                         .arg(m_error);
         return;
     }
@@ -47,7 +49,7 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
         m_error = int(error);
         m_failure = QStringLiteral("база «%1» не заблокирована: файл блокировки %2: ошибка "
                                    "Windows %3")
-                        .arg(QFile::decodeName(fileName), QDir::toNativeSeparators(lockPath))
+                        .arg(registerName, QDir::toNativeSeparators(lockPath))
                         .arg(m_error);
         return;
     }
@@ -56,7 +58,7 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
     if (m_lockFile < 0) {
         CloseHandle(file);
         m_failure = QStringLiteral("база «%1» не заблокирована: файл блокировки %2")
-                        .arg(QFile::decodeName(fileName), QDir::toNativeSeparators(lockPath));
+                        .arg(registerName, QDir::toNativeSeparators(lockPath));
         return;
     }
     m_state = State::Held;

@@ -3,7 +3,16 @@
 tolvik_not_on_windows("POSIX fault injection (system-call faults, small file systems, signals); the Windows save is killed in win32_RegisterSave"
   faults)
 tolvik_not_on_windows("the Debian package" packaging)
-tolvik_not_on_windows("tolvik-register has no Windows file layer yet" tools)
+tolvik_not_on_windows("LibreOffice, which reads the exported tables back, is a Debian program"
+  tools_SpreadsheetRoundTrip tools_WorkbookSheets)
+tolvik_not_on_windows("POSIX modes, owners, groups, links and users of what tolvik-register writes; the Windows forms are tested in win32_ToolFiles"
+  tools_OutputAndLinks tools_Backup tools_Restore)
+tolvik_not_on_windows("POSIX fault injection into tolvik-register's system calls"
+  tools_ToolSyscallFaults)
+tolvik_not_on_windows("a named pipe and a register only root may read, as nobody"
+  tools_RegisterChunks)
+tolvik_not_on_windows("/dev/full, a device that is always full; Windows has none"
+  tools_LostOutput)
 tolvik_not_on_windows("POSIX owners, groups, modes and links of the register"
   register_RegisterFileMode)
 tolvik_not_on_windows("POSIX file locks, link owners and users; the Windows lock file is tested in win32_RegisterLock"

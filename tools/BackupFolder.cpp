@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools {
@@ -32,25 +30,21 @@ constexpr int kMostLaterNames = 60;
 // difference, so that a changed register costs little more than a look at its size.
 bool holdsBytes(const QString &path, const QByteArray &bytes)
 {
-    const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FileBytes file;
+    const tickets::FileDescriptor fd(openToRead(path, file));
+    if (!fd.isValid() || file.size != bytes.size())
         return false;
-    struct stat info;
-    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == bytes.size();
     constexpr qsizetype kPiece = qsizetype(1) << 20;
     QByteArray piece(kPiece, Qt::Uninitialized);
+    bool same = true;
     for (qsizetype at = 0; same && at < bytes.size();) {
-        const ssize_t got = ::read(fd, piece.data(), size_t(qMin(kPiece, bytes.size() - at)));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const auto got = readSome(fd.get(), piece.data(), qMin(kPiece, bytes.size() - at));
         same = got > 0 && std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) == 0;
         at += got;
     }
     // Nothing may follow: the file may have grown since its size was taken.
     char more;
-    same = same && ::read(fd, &more, 1) == 0;
-    ::close(fd);
-    return same;
+    return same && readSome(fd.get(), &more, 1) == 0;
 }
 
 FileBytes unsettled(const QString &path)
@@ -164,11 +158,8 @@ QStringList BackupFolder::copies() const
     QStringList names;
     const QStringList all = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : all) {
-        struct stat info;
         // Only regular files are copies: a link named like one is someone else's.
-        if (isCopyName(name) && name.endsWith(ending)
-            && ::lstat(fileNameBytes(pathOf(name)).constData(), &info) == 0
-            && S_ISREG(info.st_mode))
+        if (isCopyName(name) && name.endsWith(ending) && isPlainFile(pathOf(name)))
             names << name;
     }
     // One register's names differ in their dates alone.
@@ -181,36 +172,6 @@ QStringList BackupFolder::ranked(QStringList names, QStringView stamp)
     std::stable_partition(names.begin(), names.end(),
                           [stamp](const QString &name) { return stampOf(name) <= stamp; });
     return names;
-}
-
-BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
-{
-    const QByteArray path = fileNameBytes(folder);
-    struct stat info;
-    if (::stat(path.constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return Prepared::Existed;
-        *error = ENOTDIR;
-        return Prepared::Failed;
-    }
-    if (errno != ENOENT) {
-        *error = errno;
-        return Prepared::Failed;
-    }
-    // One level only: a mistyped path fails rather than making folders nobody looks in.
-    if (::mkdir(path.constData(), 0700) == 0)
-        return Prepared::Made;
-    *error = errno;
-    if (*error == EEXIST) {
-        // Made meanwhile, or a name that leads nowhere (a dangling link).
-        if (::stat(path.constData(), &info) != 0)
-            *error = errno;
-        else if (S_ISDIR(info.st_mode))
-            return Prepared::Existed;
-        else
-            *error = ENOTDIR;
-    }
-    return Prepared::Failed;
 }
 
 BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
@@ -253,10 +214,10 @@ QStringList BackupFolder::keepNewest(int keep, const QString &current, QString *
     QStringList removed;
     for (qsizetype i = qMax(keep, 1); i < order.size(); ++i) {
         const QString path = pathOf(order[i]);
-        if (::unlink(fileNameBytes(path).constData()) == 0)
+        if (const int failed = removeFile(path); failed == 0)
             removed << path;
         else if (error)
-            *error = fileMessage(QStringLiteral("Не удалось удалить старую копию"), path, errno);
+            *error = fileMessage(QStringLiteral("Не удалось удалить старую копию"), path, failed);
     }
     return removed;
 }

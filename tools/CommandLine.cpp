@@ -1,12 +1,11 @@
 // Parsing the command line and running one command.
 #include "tools/CommandLine.h"
 
-#include "register/FileDescriptor.h"
-#include "register/RegisterPlace.h"
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
 #include "tools/FileName.h"
 #include "tools/OutputFile.h"
+#include "tools/PathRules.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
 #include "tools/RegisterRestore.h"
@@ -17,13 +16,9 @@
 
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tools {
 namespace {
-
-using tickets::writeAll;
 
 constexpr int kDefaultKeep = 30;
 const QString kDefaultRegister = QStringLiteral("base.dat");
@@ -105,15 +100,6 @@ QString registerArgument(const Arguments &arguments, qsizetype index = 0)
     return arguments.positional.size() > index ? arguments.positional[index] : kDefaultRegister;
 }
 
-// Whether two names are one file, so that an export never writes over its own register.
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat first, second;
-    return ::stat(fileNameBytes(a).constData(), &first) == 0
-        && ::stat(fileNameBytes(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
-}
-
 // The workbook's waiting days count up to the day of now.
 int exportCommand(const Arguments &arguments, const Console &console, const QDateTime &now)
 {
@@ -190,8 +176,7 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
     }
     // Rotation removes copies there even when no new copy is written: the folder must be
     // reached by the link rule before anything at all, before it is made too.
-    if (tickets::RegisterPlace::findPath(fileNameBytes(*arguments.to) + '/').found()
-        == tickets::RegisterPlace::Found::LinkRefused) {
+    if (linkRefusedOnTheWay(*arguments.to)) {
         console.complain(QStringLiteral("Не удалось записать копию в %1: %2")
                              .arg(quoted(*arguments.to), linkRefusedReason()));
         return kExitFailed;
@@ -236,10 +221,7 @@ int restoreCommand(const Arguments &arguments, const Console &console, const QDa
     // Without a register named, only a register already here is replaced: a copy restored in
     // the wrong folder must not become a new register there while the real one stays as it is.
     if (arguments.positional.size() == 1) {
-        const tickets::RegisterPlace place
-            = tickets::RegisterPlace::findPath(fileNameBytes(kDefaultRegister));
-        if (place.found() == tickets::RegisterPlace::Found::Missing
-            || place.found() == tickets::RegisterPlace::Found::NotARegister) {
+        if (!mayBeRegister(kDefaultRegister)) {
             console.complain(QStringLiteral("В текущей папке %1 нет базы %2; укажите базу: "
                                             "tolvik-register restore КОПИЯ ФАЙЛ")
                                  .arg(quoted(QDir::currentPath()), kDefaultRegister));
@@ -267,17 +249,6 @@ Console::Console(Writer out, Writer err, Closer closeOut)
     , m_err(std::move(err))
     , m_closeOut(std::move(closeOut))
 {
-}
-
-Console Console::standard()
-{
-    return Console([](QByteArrayView bytes) { return writeAll(STDOUT_FILENO, bytes) ? 0 : errno; },
-                   [](QByteArrayView bytes) { return writeAll(STDERR_FILENO, bytes) ? 0 : errno; },
-                   [] {
-                       // A file system may report a failed write only when the file is
-                       // closed. Standard output closed from the start is no loss.
-                       return ::close(STDOUT_FILENO) == 0 || errno == EBADF ? 0 : errno;
-                   });
 }
 
 bool Console::out(QByteArrayView bytes) const

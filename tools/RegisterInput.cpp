@@ -1,7 +1,7 @@
-// Whole-file reads that leave the file, and its folder, as they were.
+// Opening a file to read it, by POSIX descriptor: refused when it is no regular file or too
+// long to be a register.
 #include "tools/RegisterInput.h"
 
-#include "register/DatePieces.h"
 #include "tools/FileName.h"
 #include "tools/ToolText.h"
 
@@ -21,14 +21,9 @@ FileBytes failure(FileBytes::Status status, QString message)
     return result;
 }
 
-FileBytes tooLong(const QString &path, qint64 largest)
-{
-    return failure(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
-}
+} // namespace
 
-// The refusals before any read: what is no regular file, and a file longer than largest.
-// Fills the mode, owner and size of what may be read.
-bool readableFile(int fd, const QString &path, qint64 largest, FileBytes &file)
+bool checkReadable(int fd, const QString &path, qint64 largest, FileBytes &file)
 {
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -39,7 +34,7 @@ bool readableFile(int fd, const QString &path, qint64 largest, FileBytes &file)
         return false;
     }
     if (info.st_size > largest) {
-        file = tooLong(path, largest);
+        file = failure(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
         return false;
     }
     file = FileBytes();
@@ -48,19 +43,6 @@ bool readableFile(int fd, const QString &path, qint64 largest, FileBytes &file)
     file.group = info.st_gid;
     file.size = info.st_size;
     return true;
-}
-
-} // namespace
-
-FileBytes readWholeFile(const QString &path, qint64 largest)
-{
-    FileBytes result;
-    const int fd = openToRead(path, result, largest);
-    if (fd < 0)
-        return result;
-    result = readOpenFile(fd, path, largest);
-    ::close(fd);
-    return result;
 }
 
 int openToRead(const QString &path, FileBytes &file, qint64 largest)
@@ -74,18 +56,11 @@ int openToRead(const QString &path, FileBytes &file, qint64 largest)
                        fileMessage(QStringLiteral("Не удалось открыть"), path, error));
         return -1;
     }
-    if (!readableFile(fd, path, largest, file)) {
+    if (!checkReadable(fd, path, largest, file)) {
         ::close(fd);
         return -1;
     }
     return fd;
-}
-
-QString tooLongMessage(const QString &path, qint64 largest)
-{
-    return QStringLiteral("Файл %1 длиннее %2 байт: столько база не вмещает, файл не прочитан")
-        .arg(quoted(path))
-        .arg(largest);
 }
 
 ssize_t readSome(int fd, char *into, qsizetype room)
@@ -95,75 +70,6 @@ ssize_t readSome(int fd, char *into, qsizetype room)
         if (got >= 0 || errno != EINTR)
             return got;
     }
-}
-
-QString readFailure(const QString &path, int error)
-{
-    return fileMessage(QStringLiteral("Не удалось прочитать"), path, error);
-}
-
-FileBytes readOpenFile(int fd, const QString &path, qint64 largest)
-{
-    FileBytes result;
-    if (!readableFile(fd, path, largest, result))
-        return result;
-    result.bytes.resize(qsizetype(result.size));
-    qsizetype filled = 0;
-    for (;;) {
-        // The file may grow while it is read (a save of the program renames a new file over
-        // the name, so this one stays whole, but another program may append): read on in
-        // pieces, never more than one byte past the longest allowed.
-        if (filled == result.bytes.size()) {
-            if (filled > largest)
-                return tooLong(path, largest);
-            result.bytes.resize(qMin<qint64>(filled + (1 << 16), largest + 1));
-        }
-        const ssize_t got
-            = readSome(fd, result.bytes.data() + filled, result.bytes.size() - filled);
-        if (got < 0)
-            return failure(FileBytes::Status::Unreadable, readFailure(path, errno));
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    if (filled > largest)
-        return tooLong(path, largest);
-    result.bytes.resize(filled);
-    result.status = FileBytes::Status::Read;
-    return result;
-}
-
-std::optional<QDate> dateOfText(QStringView text)
-{
-    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
-        return std::nullopt;
-    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
-    }
-    using tickets::datePiece;
-    const QDate date(datePiece(text, tickets::kYearPiece).toInt(),
-                     datePiece(text, tickets::kMonthPiece).toInt(),
-                     datePiece(text, tickets::kDayPiece).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
-RegisterContents decodeRegister(const QByteArray &bytes)
-{
-    RegisterContents contents;
-    contents.tickets.reserve(std::size_t(bytes.size() / tickets::kRecordSize));
-    QByteArrayView last;
-    forEachTicketRecord(bytes, [&](QByteArrayView record) {
-        contents.tickets.push_back(tickets::decodeRecord(record).cells);
-        last = record;
-        return true;
-    });
-    tickets::LastTicketRecord lastRecord;
-    lastRecord.note(last);
-    contents.header = lastRecord.header().value_or(tickets::RegisterHeader {});
-    return contents;
 }
 
 } // namespace tools

@@ -7,6 +7,7 @@
 #include "register/RegisterPlace.h"
 #include "tools/BackupFolder.h"
 #include "tools/FileName.h"
+#include "tools/PathRules.h"
 #include "tools/PendingFile.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
@@ -42,10 +43,7 @@ QString copiesFolderFor(const QString &registerPath)
 {
     const QString folder = QFileInfo(registerPath).path();
     const QString timers = QDir(folder).filePath(QStringLiteral("backups"));
-    struct stat status;
-    return ::stat(fileNameBytes(timers).constData(), &status) == 0 && S_ISDIR(status.st_mode)
-        ? timers
-        : folder;
+    return isFolder(timers) ? timers : folder;
 }
 
 // The register's bytes, read through the descriptor of the very file the place found.

@@ -24,8 +24,10 @@ QString systemReason(int error)
         return QStringLiteral("это не папка");
     case ENOSPC:
         return QStringLiteral("на диске нет места");
+#ifdef EDQUOT // Windows' C runtime has no disk quotas
     case EDQUOT:
         return QStringLiteral("исчерпана квота диска");
+#endif
     case EROFS:
         return QStringLiteral("диск только для чтения");
     case EEXIST:

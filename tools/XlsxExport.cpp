@@ -4,6 +4,7 @@
 
 #include "platform/Cp1251.h"
 #include "register/TicketRecord.h"
+#include "tools/CNumbers.h"
 #include "tools/OutputFile.h"
 #include "tools/RegisterChunks.h"
 #include "tools/ToolText.h"
@@ -18,7 +19,6 @@
 
 #include <array>
 #include <functional>
-#include <locale.h>
 
 namespace tools {
 namespace {
@@ -34,33 +34,6 @@ bool isNumberColumn(int column)
 {
     return column == colEstimatedPrice || column == colCost || column == colCharged;
 }
-
-// libxlsxwriter writes its numbers (column widths, cell values) with printf, which takes the
-// decimal separator of the process's locale: under ru_RU a width 9.5 would become "9,5", which
-// no spreadsheet reads. The workbook is written in the C locale's numbers, on this thread only.
-class CNumbers
-{
-public:
-    CNumbers()
-        : m_c(::newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr)))
-        , m_previous(m_c ? ::uselocale(m_c) : locale_t(nullptr))
-    {
-    }
-    ~CNumbers()
-    {
-        if (!m_c)
-            return;
-        ::uselocale(m_previous);
-        ::freelocale(m_c);
-    }
-    CNumbers(const CNumbers &) = delete;
-    CNumbers &operator=(const CNumbers &) = delete;
-    bool active() const { return m_c != locale_t(nullptr); }
-
-private:
-    locale_t m_c;
-    locale_t m_previous;
-};
 
 class Workbook
 {

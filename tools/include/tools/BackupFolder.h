@@ -72,6 +72,11 @@ public:
     QStringList keepNewest(int keep, const QString &current, QString *error) const;
 
 private:
+    // A regular file under its own name, not a link to one.
+    static bool isPlainFile(const QString &path);
+    // 0, or the error number of the failed removal.
+    static int removeFile(const QString &path);
+
     // names (this register's copies) newest first, as far as the clock can tell: those
     // dated up to stamp by their dates, then those dated after it.
     static QStringList ranked(QStringList names, QStringView stamp);

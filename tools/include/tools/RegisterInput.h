@@ -48,6 +48,9 @@ FileBytes readOpenFile(int fd, const QString &path, qint64 largest = kLargestReg
 // Opens a file for reading as readWholeFile does, with the same refusals before any read.
 // Returns the descriptor with file's mode, owner and size, or -1 with file saying why.
 int openToRead(const QString &path, FileBytes &file, qint64 largest = kLargestRegister);
+// The refusals before any read of an open file: what is no regular file, and a file longer
+// than largest. Fills file's mode, owner and size, or its status and message.
+bool checkReadable(int fd, const QString &path, qint64 largest, FileBytes &file);
 // Why a file longer than largest is not read.
 QString tooLongMessage(const QString &path, qint64 largest);
 // One read(2), tried again when a signal interrupts it.

@@ -1,0 +1,99 @@
+// The backup folder's files on Windows: the folder made for its user alone (with the system
+// and the administrators, who can read everything anyway), copies told apart from links and
+// junctions, removed by name.
+#include "tools/BackupFolder.h"
+
+#include "register/NativeFile.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <sddl.h>
+#include <windows.h>
+
+namespace tools {
+namespace {
+
+// The access list of a folder of the running user's alone, its files inheriting it; empty
+// when it cannot be made, and then the folder inherits its parent's.
+std::wstring privateFolderAccess()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    std::wstring access;
+    LPWSTR user = nullptr;
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)
+        && ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid, &user)) {
+        access = L"D:P(A;OICI;FA;;;" + std::wstring(user) + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+        LocalFree(user);
+    }
+    CloseHandle(token);
+    return access;
+}
+
+bool makePrivateFolder(const std::wstring &path)
+{
+    const std::wstring access = privateFolderAccess();
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (access.empty()
+        || !ConvertStringSecurityDescriptorToSecurityDescriptorW(access.c_str(), SDDL_REVISION_1,
+                                                                 &descriptor, nullptr))
+        return CreateDirectoryW(path.c_str(), nullptr);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    const bool made = CreateDirectoryW(path.c_str(), &attributes);
+    const DWORD error = GetLastError();
+    LocalFree(descriptor);
+    SetLastError(error);
+    return made;
+}
+
+} // namespace
+
+BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
+{
+    const std::wstring path = tickets::nativePath(folder);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                return Prepared::Existed;
+            *error = ENOTDIR;
+            return Prepared::Failed;
+        }
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+            *error = tickets::errnoOfWindowsError(GetLastError());
+            return Prepared::Failed;
+        }
+        // One level only: a mistyped path fails rather than making folders nobody looks in.
+        if (makePrivateFolder(path))
+            return Prepared::Made;
+        // Made meanwhile: looked at once more.
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = tickets::errnoOfWindowsError(GetLastError());
+            return Prepared::Failed;
+        }
+    }
+    *error = EEXIST;
+    return Prepared::Failed;
+}
+
+bool BackupFolder::isPlainFile(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(tickets::nativePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES
+        && !(attributes
+             & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+int BackupFolder::removeFile(const QString &path)
+{
+    return DeleteFileW(tickets::nativePath(path).c_str())
+        ? 0
+        : tickets::errnoOfWindowsError(GetLastError());
+}
+
+} // namespace tools

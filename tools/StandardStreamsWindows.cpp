@@ -1,0 +1,81 @@
+// Standard streams on Windows: a redirected one gets exactly the bytes written, as on Debian
+// (the C runtime's text mode would turn every "\n" into "\r\n" and stop at a Ctrl+Z); a real
+// console gets the text as UTF-16, which it shows whatever its code page. The arguments come
+// from the wide command line, so that every file name arrives as typed.
+#include "tools/StandardStreams.h"
+
+#include "register/NativeFile.h"
+#include "tools/CommandLine.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace tools {
+namespace {
+
+bool isConsole(HANDLE stream)
+{
+    DWORD mode = 0;
+    return stream != nullptr && stream != INVALID_HANDLE_VALUE && GetConsoleMode(stream, &mode);
+}
+
+// Writes the bytes, which are UTF-8, to a standard stream; 0 or the error number.
+int writeStream(DWORD which, int descriptor, QByteArrayView bytes)
+{
+    const HANDLE stream = GetStdHandle(which);
+    if (isConsole(stream)) {
+        const std::wstring text = QString::fromUtf8(bytes).toStdWString();
+        const wchar_t *at = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            DWORD written = 0;
+            const DWORD piece = DWORD(qMin<std::size_t>(left, 8192));
+            if (!WriteConsoleW(stream, at, piece, &written, nullptr) || written == 0)
+                return tickets::errnoOfWindowsError(GetLastError());
+            at += written;
+            left -= written;
+        }
+        return 0;
+    }
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const int written = ::_write(descriptor, data, unsigned(qMin<qsizetype>(left, 1 << 30)));
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return ENOSPC;
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+} // namespace
+
+void prepareStandardStreams()
+{
+    ::_setmode(_fileno(stdout), _O_BINARY);
+    ::_setmode(_fileno(stderr), _O_BINARY);
+}
+
+QStringList commandArguments(int, char **)
+{
+    // Qt takes them from GetCommandLineW(): the ANSI argv has lost every character outside
+    // the code page.
+    return QCoreApplication::arguments().mid(1);
+}
+
+Console Console::standard()
+{
+    return Console([](QByteArrayView bytes) { return writeStream(STD_OUTPUT_HANDLE, 1, bytes); },
+                   [](QByteArrayView bytes) { return writeStream(STD_ERROR_HANDLE, 2, bytes); },
+                   [] { return ::_close(1) == 0 || errno == EBADF ? 0 : errno; });
+}
+
+} // namespace tools

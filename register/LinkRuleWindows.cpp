@@ -41,21 +41,6 @@ Sid ownerOf(const std::wstring &path, bool ofTheLink)
     return result;
 }
 
-Sid runningUser()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    Sid result;
-    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
-        result = copyOf(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid);
-    CloseHandle(token);
-    return result;
-}
-
 bool trusted(Sid &owner, const Sid &user)
 {
     if (owner.empty())
@@ -90,7 +75,7 @@ QString refusedLinkOnTheWay(const QString &path)
         const std::wstring step = full.substr(0, end);
         if (!step.empty() && step.back() != L'\\' && step.back() != L':' && isLink(step)) {
             if (user.empty())
-                user = runningUser();
+                user = runningUserSid();
             Sid linkOwner = ownerOf(step, true);
             if (!trusted(linkOwner, user) && linkOwner != ownerOf(step, false))
                 return QString::fromStdWString(step);

@@ -123,6 +123,26 @@ bool putInPlace(const std::wstring &target, bool replacing)
     return false;
 }
 
+std::vector<BYTE> runningUserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    std::vector<BYTE> sid;
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        const PSID user = reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid;
+        if (IsValidSid(user)) {
+            const auto *bytes = static_cast<const BYTE *>(user);
+            sid.assign(bytes, bytes + GetLengthSid(user));
+        }
+    }
+    CloseHandle(token);
+    return sid;
+}
+
 int errnoOfWindowsError(DWORD error)
 {
     switch (error) {

@@ -3,6 +3,8 @@
 // read. Windows drops the lock with the last handle, when the process ends however it ends.
 #include "register/RegisterLock.h"
 
+#include "register/LinkRule.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,9 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
 {
     // Windows names are UTF-16: the bytes are their UTF-8, which holds every one of them.
     const QString registerName = QString::fromUtf8(fileName);
-    const QFileInfo registerFile(registerName);
+    // Beside the file the name's links lead to, as the POSIX lock is: every name of one
+    // register gets one lock.
+    const QFileInfo registerFile(followedPath(registerName));
     const QString lockPath = registerFile.dir().filePath(
         QString::fromUtf8(lockFileName(registerFile.fileName().toUtf8())));
     const std::wstring path = QDir::toNativeSeparators(lockPath).toStdWString();

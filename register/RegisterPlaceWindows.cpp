@@ -40,9 +40,9 @@ class PlaceWalk
 public:
     static void fill(RegisterPlace &place, const QString &path)
     {
-        if (!refusedLinkOnTheWay(path).isEmpty()) {
+        if (const QString refused = refusedLinkOnTheWay(path); !refused.isEmpty()) {
             place.m_found = RegisterPlace::Found::LinkRefused;
-            place.m_refusedLink = refusedLinkOnTheWay(path).toUtf8();
+            place.m_refusedLink = refused.toUtf8();
             return;
         }
         const std::wstring target = followedPath(path).toStdWString();

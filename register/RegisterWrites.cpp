@@ -2,8 +2,8 @@
 // place where that cannot be done.
 #include "register/RegisterWrites.h"
 
-#include "register/FileAttributes.h"
 #include "register/FileDescriptor.h"
+#include "register/PendingFile.h"
 #include "register/RegisterFile.h"
 
 #include <QList>
@@ -56,50 +56,6 @@ bool folderRefusesNewFiles(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// Gives the file its name in the folder; an unnamed file is linked through the process's
-// own view of its descriptors.
-bool linkUnnamedFile(int file, int folder, const QByteArray &name)
-{
-#ifdef O_TMPFILE
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
-    if (::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    return errno == ENOENT && ::linkat(file, "", folder, name.constData(), AT_EMPTY_PATH) == 0;
-#else
-    Q_UNUSED(file);
-    Q_UNUSED(folder);
-    Q_UNUSED(name);
-    return false;
-#endif
-}
-
-// The pending name, removed when the save does not get as far as the rename.
-class PendingFile
-{
-public:
-    PendingFile(int folder, QByteArray name)
-        : m_folder(folder)
-        , m_name(std::move(name))
-    {
-    }
-    ~PendingFile()
-    {
-        if (m_named)
-            ::unlinkat(m_folder, m_name.constData(), 0);
-    }
-    PendingFile(const PendingFile &) = delete;
-    PendingFile &operator=(const PendingFile &) = delete;
-
-    void named() { m_named = true; }
-    void renamed() { m_named = false; }
-    const char *name() const { return m_name.constData(); }
-
-private:
-    int m_folder;
-    QByteArray m_name;
-    bool m_named = false;
-};
-
 } // namespace
 
 QByteArray pendingName(const QByteArray &registerName)
@@ -141,66 +97,44 @@ void removeLeftovers(const RegisterPlace &place)
 
 ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncoder &encoder)
 {
-    const auto refused = [old] {
-        return folderRefusesNewFiles(errno) && old >= 0 ? ReplaceResult::CannotKeepFile
-                                                        : ReplaceResult::Failed;
+    PendingFile pending(place);
+    // A killed save's leftover goes by this name, which opening the register clears.
+    pending.setPendingName(pendingName(place.name()));
+    const auto refused = [old, &pending] {
+        return folderRefusesNewFiles(pending.error()) && old >= 0 ? ReplaceResult::CannotKeepFile
+                                                                  : ReplaceResult::Failed;
     };
-    PendingFile pending(place.folder(), pendingName(place.name()));
-    ::unlinkat(place.folder(), pending.name(), 0); // a killed save's, complete or not
-
-    bool unnamed = false;
-    FileDescriptor file;
-#ifdef O_TMPFILE
-    file = FileDescriptor(::openat(place.folder(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
-    unnamed = file.isValid();
-    if (!file.isValid() && folderRefusesNewFiles(errno))
+    if (!pending.open())
         return refused();
-#endif
-    if (!file.isValid()) {
-        file = FileDescriptor(::openat(place.folder(), pending.name(),
-                                       O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!file.isValid())
-            return refused();
-        pending.named();
-    }
 
-    struct stat oldStatus, newStatus;
+    struct stat oldStatus;
     if (old >= 0) {
-        if (::fstat(old, &oldStatus) != 0 || ::fstat(file.get(), &newStatus) != 0)
+        if (::fstat(old, &oldStatus) != 0)
             return ReplaceResult::Failed;
-        // Only root may give a file away; anyone else keeps their own files only.
-        if ((newStatus.st_uid != oldStatus.st_uid || newStatus.st_gid != oldStatus.st_gid)
-            && ::fchown(file.get(), oldStatus.st_uid, oldStatus.st_gid) != 0)
+        // Known before a byte is written: an owner this user may not give.
+        if (!pending.setOwner(oldStatus.st_uid, oldStatus.st_gid))
             return ReplaceResult::CannotKeepFile;
     }
 
     QByteArray chunk;
     chunk.reserve(qsizetype(kRecordsPerChunk) * kRecordSize);
     while (encoder.appendTo(chunk, kRecordsPerChunk)) {
-        if (!writeAll(file.get(), chunk.constData(), chunk.size()))
+        if (!pending.write(chunk))
             return ReplaceResult::Failed;
         chunk.resize(0);
     }
 
-    // Attributes and mode last: writing a file clears its set-user-ID bits and capabilities.
-    if (old >= 0 && !keepFileOf(old, file.get()))
+    if (old >= 0 && !pending.keepFileOf(old))
         return ReplaceResult::CannotKeepFile;
-    // Data, owner and mode are on the disk before the file takes the register's name: one sync.
-    if (::fsync(file.get()) != 0)
-        return ReplaceResult::Failed;
-    if (unnamed) {
-        if (!linkUnnamedFile(file.get(), place.folder(), pending.name()))
-            return ReplaceResult::Failed;
-        pending.named();
-    }
-    if (!file.close())
-        return ReplaceResult::Failed;
-    if (::renameat(place.folder(), pending.name(), place.folder(), place.name().constData()) != 0)
-        return refused();
-    pending.renamed();
-    if (!place.folderSyncable() || ::fsync(place.folder()) != 0)
+    switch (pending.commitReplace()) {
+    case PendingFile::Replaced::Done:
+        return ReplaceResult::Replaced;
+    case PendingFile::Replaced::Unsynced:
         return ReplaceResult::ReplacedUnsynced;
-    return ReplaceResult::Replaced;
+    case PendingFile::Replaced::Failed:
+        break;
+    }
+    return refused();
 }
 
 bool writeRegisterInPlace(int file, const QByteArray &bytes)

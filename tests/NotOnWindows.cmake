@@ -22,5 +22,7 @@ tolvik_not_on_windows("an X server, a window manager and a taskbar of the test's
   windows_ShopDesktop)
 tolvik_not_on_windows("POSIX folders, links and sockets on the way to the register"
   register_RegisterPlace)
+tolvik_not_on_windows("POSIX pending files: unnamed files, links, owners, modes and extended attributes"
+  register_PendingFile)
 tolvik_not_on_windows("frames of the offscreen platform: Qt for Windows gives its offscreen windows frames 4 px larger than the test's arithmetic expects, and moves them on showing; the Windows placement needs a check on a real Windows desktop"
   windows_WindowPlacement)

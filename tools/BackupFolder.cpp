@@ -1,11 +1,11 @@
-// Copies written through PendingFile, compared with the newest before writing, and marked
+// Copies written through a pending file, compared with the newest before writing, and marked
 // with the register they were made from.
 #include "tools/BackupFolder.h"
 
 #include "register/FileDescriptor.h"
+#include "register/PendingFile.h"
 #include "register/RegisterLock.h"
 #include "tools/FileName.h"
-#include "tools/PendingFile.h"
 #include "tools/ToolText.h"
 
 #include <QCryptographicHash>
@@ -186,18 +186,23 @@ BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
         return result;
     }
     result.path = pathOf(name);
-    PendingFile copy(result.path);
+    // A copy is the user's own record of the register's contents, not the register to its
+    // users: it gets the register's read and write bits only, and none of its owner, set-id
+    // bits or extended attributes.
+    const QFileInfo place(result.path);
+    tickets::PendingFile copy(fileNameBytes(place.path()), fileNameBytes(place.fileName()));
     bool written = copy.open(0600) && copy.write(bytes) && copy.setModeAndOwner(mode & 0666)
         && copy.commitNew();
     // A copy made in the same second (a backup and a restore, two backups) already has the
     // name: this one takes the next free second, so that names still sort as times do.
     for (int later = 1; !written && copy.error() == EEXIST && later <= kMostLaterNames; ++later) {
         result.path = pathOf(copyName(now.addSecs(later), m_mark));
-        copy.setFinalName(result.path);
+        copy.setFinalName(fileNameBytes(QFileInfo(result.path).fileName()));
         written = copy.commitNew();
     }
     if (!written) {
-        result.error = copy.failure(QStringLiteral("Не удалось записать копию"));
+        result.error = writeFailure(QStringLiteral("Не удалось записать копию"), result.path,
+                                    copy.error(), copy.linkRefused());
         return result;
     }
     result.status = Stored::Status::Written;

@@ -18,20 +18,13 @@ namespace {
 // when it cannot be made, and then the folder inherits its parent's.
 std::wstring privateFolderAccess()
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    std::vector<BYTE> user = tickets::runningUserSid();
+    LPWSTR text = nullptr;
+    if (user.empty() || !ConvertSidToStringSidW(user.data(), &text))
         return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    std::wstring access;
-    LPWSTR user = nullptr;
-    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)
-        && ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid, &user)) {
-        access = L"D:P(A;OICI;FA;;;" + std::wstring(user) + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-        LocalFree(user);
-    }
-    CloseHandle(token);
+    const std::wstring access
+        = L"D:P(A;OICI;FA;;;" + std::wstring(text) + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    LocalFree(text);
     return access;
 }
 

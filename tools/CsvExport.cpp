@@ -2,6 +2,7 @@
 #include "tools/CsvExport.h"
 
 #include "platform/Cp1251.h"
+#include "register/TicketRecord.h"
 #include "tools/RegisterInput.h"
 
 #include <cstring>
@@ -110,11 +111,11 @@ QByteArray CsvWriter::exportRegister(const QByteArray &registerBytes)
     // Cyrillic takes two bytes in UTF-8; a ticket holds about 130 characters on average.
     writer.m_out.reserve(registerBytes.size() / 3);
     const Utf8Table &utf8 = utf8Table();
-    forEachTicketRecord(registerBytes, [&](QByteArrayView record) {
+    tickets::forEachTicketRecord(registerBytes, [&](QByteArrayView record) {
         for (int c = 0; c < tickets::kColumnCount; ++c) {
             if (c > 0)
                 writer.m_out.append(';');
-            writer.addCell(fieldBytes(record, c), utf8);
+            writer.addCell(tickets::fieldBytes(record, c), utf8);
         }
         writer.m_out.append("\r\n");
         return true;

@@ -1,6 +1,8 @@
 // A lossless round trip between file name bytes and text, as Python's "surrogateescape".
 #include "tools/FileName.h"
 
+#include "tools/ToolText.h"
+
 namespace tools {
 namespace {
 
@@ -83,6 +85,13 @@ QString linkRefusedReason()
     return QStringLiteral("на пути чужая ссылка: она принадлежит не вам, не root и не "
                           "владельцу файла, на который указывает, и по ней ничего не "
                           "записывается");
+}
+
+QString writeFailure(const QString &what, const QString &path, int error, bool linkRefused)
+{
+    if (linkRefused)
+        return QStringLiteral("%1 %2: %3").arg(what, quoted(path), linkRefusedReason());
+    return fileMessage(what, path, error);
 }
 
 } // namespace tools

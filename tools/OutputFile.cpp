@@ -2,9 +2,9 @@
 #include "tools/OutputFile.h"
 
 #include "register/FileDescriptor.h"
+#include "register/PendingFile.h"
 #include "register/RegisterPlace.h"
 #include "tools/FileName.h"
-#include "tools/PendingFile.h"
 #include "tools/ToolText.h"
 
 #include <cerrno>
@@ -16,6 +16,7 @@ namespace tools {
 namespace {
 
 using tickets::FileDescriptor;
+using tickets::PendingFile;
 using tickets::RegisterPlace;
 using tickets::writeAll;
 
@@ -54,16 +55,16 @@ bool replaceRegularFile(const RegisterPlace &place, const QString &path, QByteAr
     // A file with other names, or whose owner or group a new file cannot be given, is
     // written in place: it stays the same file to everyone who has it.
     if (old.st_nlink == 1) {
-        PendingFile out(place.folder(), place.name(), path);
+        PendingFile out(place);
         const bool prepared = out.open(0600) && out.write(bytes);
         if (prepared && out.keepFileAt(place)) {
-            if (out.commitReplace())
+            if (out.commitReplace() == PendingFile::Replaced::Done)
                 return true;
-            *error = out.failure(kCannotWrite);
+            *error = fileMessage(kCannotWrite, path, out.error());
             return false;
         }
         if (!prepared || (out.error() != EPERM && out.error() != EINVAL)) {
-            *error = out.failure(kCannotWrite);
+            *error = fileMessage(kCannotWrite, path, out.error());
             return false;
         }
     }
@@ -87,9 +88,10 @@ bool writeOutput(const QString &path, QByteArrayView bytes, QString *error)
         *error = fileMessage(kCannotWrite, path, place.error());
         return false;
     case RegisterPlace::Found::Missing: {
-        PendingFile out(place.folder(), place.name(), path);
-        if (!out.open(0666) || !out.write(bytes) || !out.commitReplace()) {
-            *error = out.failure(kCannotWrite);
+        PendingFile out(place);
+        if (!out.open(0666) || !out.write(bytes)
+            || out.commitReplace() != PendingFile::Replaced::Done) {
+            *error = fileMessage(kCannotWrite, path, out.error());
             return false;
         }
         return true;

@@ -34,9 +34,9 @@ ChunkedRead forEachTicketRecordIn(const QString &path,
         filled += got;
         total += got;
         // A file that grows while it is read is not read past what a register can hold.
-        if (total > kLargestRegister) {
+        if (total > tickets::kLargestRegister) {
             ::close(fd);
-            result.message = tooLongMessage(path, kLargestRegister);
+            result.message = tooLongMessage(path, tickets::kLargestRegister);
             return result;
         }
         const qsizetype whole = filled - filled % tickets::kRecordSize;

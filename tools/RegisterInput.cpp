@@ -11,30 +11,19 @@
 #include <unistd.h>
 
 namespace tools {
-namespace {
-
-FileBytes failure(FileBytes::Status status, QString message)
-{
-    FileBytes result;
-    result.status = status;
-    result.message = std::move(message);
-    return result;
-}
-
-} // namespace
-
 bool checkReadable(int fd, const QString &path, qint64 largest, FileBytes &file)
 {
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool isFolder = S_ISDIR(info.st_mode);
-        file = failure(FileBytes::Status::Unreadable,
-                       isFolder ? fileMessage(QStringLiteral("Не удалось открыть"), path, EISDIR)
-                                : QStringLiteral("%1 не обычный файл").arg(quoted(path)));
+        file = FileBytes::failed(
+            FileBytes::Status::Unreadable,
+            isFolder ? fileMessage(QStringLiteral("Не удалось открыть"), path, EISDIR)
+                     : QStringLiteral("%1 не обычный файл").arg(quoted(path)));
         return false;
     }
     if (info.st_size > largest) {
-        file = failure(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
+        file = FileBytes::failed(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
         return false;
     }
     file = FileBytes();
@@ -52,15 +41,12 @@ int openToRead(const QString &path, FileBytes &file, qint64 largest)
     const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        file = failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
-                       fileMessage(QStringLiteral("Не удалось открыть"), path, error));
+        file = FileBytes::failed(error == ENOENT ? FileBytes::Status::Missing
+                                                 : FileBytes::Status::Unreadable,
+                                 fileMessage(QStringLiteral("Не удалось открыть"), path, error));
         return -1;
     }
-    if (!checkReadable(fd, path, largest, file)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return readableOrClosed(fd, path, largest, file);
 }
 
 ssize_t readSome(int fd, char *into, qsizetype room)

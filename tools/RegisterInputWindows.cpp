@@ -17,14 +17,6 @@
 namespace tools {
 namespace {
 
-FileBytes failure(FileBytes::Status status, QString message)
-{
-    FileBytes result;
-    result.status = status;
-    result.message = std::move(message);
-    return result;
-}
-
 QString cannotOpen(const QString &path, int error)
 {
     return fileMessage(QStringLiteral("Не удалось открыть"), path, error);
@@ -38,17 +30,17 @@ bool checkReadable(int fd, const QString &path, qint64 largest, FileBytes &file)
     BY_HANDLE_FILE_INFORMATION info;
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK
         || !GetFileInformationByHandle(handle, &info)) {
-        file = failure(FileBytes::Status::Unreadable,
-                       QStringLiteral("%1 не обычный файл").arg(quoted(path)));
+        file = FileBytes::failed(FileBytes::Status::Unreadable,
+                                 QStringLiteral("%1 не обычный файл").arg(quoted(path)));
         return false;
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        file = failure(FileBytes::Status::Unreadable, cannotOpen(path, EISDIR));
+        file = FileBytes::failed(FileBytes::Status::Unreadable, cannotOpen(path, EISDIR));
         return false;
     }
     const qint64 size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > largest) {
-        file = failure(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
+        file = FileBytes::failed(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
         return false;
     }
     file = FileBytes();
@@ -67,21 +59,18 @@ int openToRead(const QString &path, FileBytes &file, qint64 largest)
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const int error = tickets::errnoOfWindowsError(GetLastError());
-        file = failure(error == ENOENT ? FileBytes::Status::Missing : FileBytes::Status::Unreadable,
-                       cannotOpen(path, error));
+        file = FileBytes::failed(error == ENOENT ? FileBytes::Status::Missing
+                                                 : FileBytes::Status::Unreadable,
+                                 cannotOpen(path, error));
         return -1;
     }
     const int fd = ::_open_osfhandle(intptr_t(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
-        file = failure(FileBytes::Status::Unreadable, cannotOpen(path, EMFILE));
+        file = FileBytes::failed(FileBytes::Status::Unreadable, cannotOpen(path, EMFILE));
         return -1;
     }
-    if (!checkReadable(fd, path, largest, file)) {
-        ::_close(fd);
-        return -1;
-    }
-    return fd;
+    return readableOrClosed(fd, path, largest, file);
 }
 
 ssize_t readSome(int fd, char *into, qsizetype room)

@@ -11,17 +11,9 @@
 namespace tools {
 namespace {
 
-FileBytes failure(FileBytes::Status status, QString message)
-{
-    FileBytes result;
-    result.status = status;
-    result.message = std::move(message);
-    return result;
-}
-
 FileBytes tooLong(const QString &path, qint64 largest)
 {
-    return failure(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
+    return FileBytes::failed(FileBytes::Status::Unreadable, tooLongMessage(path, largest));
 }
 
 } // namespace
@@ -35,6 +27,14 @@ FileBytes readWholeFile(const QString &path, qint64 largest)
     result = readOpenFile(fd, path, largest);
     ::close(fd);
     return result;
+}
+
+int readableOrClosed(int fd, const QString &path, qint64 largest, FileBytes &file)
+{
+    if (checkReadable(fd, path, largest, file))
+        return fd;
+    ::close(fd);
+    return -1;
 }
 
 QString tooLongMessage(const QString &path, qint64 largest)
@@ -68,7 +68,7 @@ FileBytes readOpenFile(int fd, const QString &path, qint64 largest)
         const ssize_t got
             = readSome(fd, result.bytes.data() + filled, result.bytes.size() - filled);
         if (got < 0)
-            return failure(FileBytes::Status::Unreadable, readFailure(path, errno));
+            return FileBytes::failed(FileBytes::Status::Unreadable, readFailure(path, errno));
         if (got == 0)
             break;
         filled += got;
@@ -102,7 +102,7 @@ RegisterContents decodeRegister(const QByteArray &bytes)
     RegisterContents contents;
     contents.tickets.reserve(std::size_t(bytes.size() / tickets::kRecordSize));
     QByteArrayView last;
-    forEachTicketRecord(bytes, [&](QByteArrayView record) {
+    tickets::forEachTicketRecord(bytes, [&](QByteArrayView record) {
         contents.tickets.push_back(tickets::decodeRecord(record).cells);
         last = record;
         return true;

@@ -3,12 +3,12 @@
 #include "tools/RegisterRestore.h"
 
 #include "register/FileDescriptor.h"
+#include "register/PendingFile.h"
 #include "register/RegisterLock.h"
 #include "register/RegisterPlace.h"
 #include "tools/BackupFolder.h"
 #include "tools/FileName.h"
 #include "tools/PathRules.h"
-#include "tools/PendingFile.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
 #include "tools/ToolText.h"
@@ -145,14 +145,15 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
                      {QStringLiteral("База %1 уже совпадает с копией %2, ничего не изменено")
                           .arg(quoted(registerPath), quoted(backupPath))});
 
-    PendingFile restored(place.folder(), place.name(), registerPath);
+    tickets::PendingFile restored(place);
     bool prepared = restored.open() && restored.write(backup.bytes);
     // The restored register is the same file to its users as the one it replaces.
     if (prepared && current.read())
         prepared = restored.keepFileAt(place);
     if (!prepared)
         return ended(Status::Failed,
-                     restored.failure(QStringLiteral("Не удалось подготовить базу")));
+                     fileMessage(QStringLiteral("Не удалось подготовить базу"), registerPath,
+                                 restored.error()));
 
     QStringList lines;
     if (current.read()) {
@@ -165,9 +166,13 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
                       : QStringLiteral("Текущая база уже есть в копии %1"))
                      .arg(quoted(stored.path));
     }
-    if (!restored.commitReplace())
-        return ended(Status::Failed, restored.failure(QStringLiteral("Не удалось заменить базу")),
-                     lines);
+    // A register renamed into place whose folder did not reach the disk is still a failure
+    // to tell.
+    if (restored.commitReplace() != tickets::PendingFile::Replaced::Done)
+        return ended(
+            Status::Failed,
+            fileMessage(QStringLiteral("Не удалось заменить базу"), registerPath, restored.error()),
+            lines);
     lines << QStringLiteral("База %1 восстановлена из копии %2")
                  .arg(quoted(registerPath), quoted(backupPath));
     RestoreOutcome outcome = ended(Status::Restored, QString(), lines);

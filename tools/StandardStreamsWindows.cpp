@@ -1,5 +1,5 @@
 // Standard streams on Windows: a redirected one gets exactly the bytes written, as on Debian
-// (the C runtime's text mode would turn every "\n" into "\r\n" and stop at a Ctrl+Z); a real
+// (the C runtime's text mode would turn every "\n" into "\r\n"), by WriteFile; a real
 // console gets the text as UTF-16, which it shows whatever its code page. The arguments come
 // from the wide command line, so that every file name arrives as typed.
 #include "tools/StandardStreams.h"
@@ -24,10 +24,20 @@ bool isConsole(HANDLE stream)
     return stream != nullptr && stream != INVALID_HANDLE_VALUE && GetConsoleMode(stream, &mode);
 }
 
+// 0, or the error number of the Windows error, which is errno too, as a failed write leaves
+// it on Debian for the messages that name it.
+int failed(DWORD windowsError)
+{
+    errno = tickets::errnoOfWindowsError(windowsError);
+    return errno;
+}
+
 // Writes the bytes, which are UTF-8, to a standard stream; 0 or the error number.
-int writeStream(DWORD which, int descriptor, QByteArrayView bytes)
+int writeStream(DWORD which, QByteArrayView bytes)
 {
     const HANDLE stream = GetStdHandle(which);
+    if (stream == nullptr || stream == INVALID_HANDLE_VALUE)
+        return failed(ERROR_INVALID_HANDLE);
     if (isConsole(stream)) {
         const std::wstring text = QString::fromUtf8(bytes).toStdWString();
         const wchar_t *at = text.data();
@@ -36,24 +46,14 @@ int writeStream(DWORD which, int descriptor, QByteArrayView bytes)
             DWORD written = 0;
             const DWORD piece = DWORD(qMin<std::size_t>(left, 8192));
             if (!WriteConsoleW(stream, at, piece, &written, nullptr) || written == 0)
-                return tickets::errnoOfWindowsError(GetLastError());
+                return failed(GetLastError());
             at += written;
             left -= written;
         }
         return 0;
     }
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const int written = ::_write(descriptor, data, unsigned(qMin<qsizetype>(left, 1 << 30)));
-        if (written < 0)
-            return errno;
-        if (written == 0)
-            return ENOSPC;
-        data += written;
-        left -= written;
-    }
-    return 0;
+    // The bytes as they are, past the C runtime and its text mode.
+    return tickets::writeWhole(stream, bytes) ? 0 : failed(GetLastError());
 }
 
 } // namespace
@@ -73,8 +73,8 @@ QStringList commandArguments(int, char **)
 
 Console Console::standard()
 {
-    return Console([](QByteArrayView bytes) { return writeStream(STD_OUTPUT_HANDLE, 1, bytes); },
-                   [](QByteArrayView bytes) { return writeStream(STD_ERROR_HANDLE, 2, bytes); },
+    return Console([](QByteArrayView bytes) { return writeStream(STD_OUTPUT_HANDLE, bytes); },
+                   [](QByteArrayView bytes) { return writeStream(STD_ERROR_HANDLE, bytes); },
                    [] { return ::_close(1) == 0 || errno == EBADF ? 0 : errno; });
 }
 

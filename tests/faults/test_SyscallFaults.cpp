@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+
+#include <sys/stat.h>
 
 using namespace faults;
 
@@ -114,6 +117,70 @@ private slots:
         QVERIFY(scene.registerBytes() == (replaced ? after : before));
         QCOMPARE(run.messages, syscalls.isEmpty() ? QStringList() : QStringList {kSaveFailed});
         QCOMPARE(scene.leftovers(), QStringList());
+    }
+
+    // Where the file system does not make unnamed files, the new register waits under its
+    // pending name, created new and never through a link; where the folder refuses new files,
+    // the register is rewritten in place.
+    void unnamedFileRefused_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("not supported: a named new file") << "EOPNOTSUPP" << false;
+        QTest::newRow("not allowed: written in place") << "EACCES" << true;
+    }
+    void unnamedFileRefused()
+    {
+        FAULTS_REQUIRE_TOOL("strace");
+        QFETCH(QString, error);
+        QFETCH(bool, inPlace);
+        Scene scene;
+        const QByteArray before = registerBytes(kTickets);
+        const QString log = scene.scratchFile(QStringLiteral("open.log"));
+        const QStringList traceOpens {QStringLiteral("strace"), QStringLiteral("-f"),
+                                      QStringLiteral("-o"),     log,
+                                      QStringLiteral("-e"),     QStringLiteral("trace=openat")};
+
+        // Which open asks for the unnamed file, in a save of the same register.
+        QVERIFY(scene.writeRegister(before));
+        QVERIFY(scene.run({QStringLiteral("load-change-save")}, traceOpens).finished);
+        QStringList lines = straceLog(log);
+        const qsizetype unnamedOpen
+            = std::find_if(lines.cbegin(), lines.cend(),
+                           [](const QString &line) { return line.contains(u"O_TMPFILE"); })
+            - lines.cbegin();
+        QVERIFY2(unnamedOpen < lines.size(), qPrintable(lines.join(u'\n')));
+
+        QVERIFY(scene.writeRegister(before));
+        struct stat old;
+        QVERIFY(::stat(QFile::encodeName(scene.registerPath()).constData(), &old) == 0);
+        const DriverRun run
+            = scene.run({QStringLiteral("load-change-save")},
+                        traceOpens
+                            + QStringList {QStringLiteral("-e"),
+                                           QStringLiteral("inject=openat:error=%1:when=%2")
+                                               .arg(error)
+                                               .arg(unnamedOpen + 1)});
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics));
+        QCOMPARE(run.messages, QStringList());
+        QVERIFY(scene.registerBytes() == registerBytes(kTickets + 1));
+        QCOMPARE(scene.leftovers(), QStringList());
+        struct stat saved;
+        QVERIFY(::stat(QFile::encodeName(scene.registerPath()).constData(), &saved) == 0);
+        QCOMPARE(saved.st_ino == old.st_ino, inPlace);
+
+        lines = straceLog(log);
+        QVERIFY2(unnamedOpen + 1 < lines.size() && lines[unnamedOpen].contains(u"O_TMPFILE")
+                     && lines[unnamedOpen].contains(u"(INJECTED)"),
+                 qPrintable(lines.mid(unnamedOpen - 1, 3).join(u'\n')));
+        const QString next = lines[unnamedOpen + 1];
+        if (inPlace) {
+            QVERIFY2(!next.contains(u"O_CREAT"), qPrintable(next));
+        } else {
+            QVERIFY2(next.contains(u"\"base.dat.tolvik-new\"") && next.contains(u"O_CREAT")
+                         && next.contains(u"O_EXCL") && next.contains(u"O_NOFOLLOW"),
+                     qPrintable(next));
+        }
     }
 
     // Writes past the limit fail with EFBIG once SIGXFSZ is ignored.

@@ -14,9 +14,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace toolfixtures;
@@ -75,7 +77,8 @@ class BackupTest : public QObject
 
 private slots:
     // Customers' names and phones: a copy is no more open than the register, and it is data,
-    // so it never runs and never takes another user's rights.
+    // so it never runs and never takes another user's rights. Nor is it the register to the
+    // register's users: none of its extended attributes go with it.
     void copyIsTheRegisterByteForByte_data()
     {
         QTest::addColumn<int>("registerMode");
@@ -95,6 +98,7 @@ private slots:
         const QByteArray bytes = registerWith(3) + "tail"; // damage is copied too
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
         QVERIFY(::chmod("base.dat", mode_t(registerMode)) == 0);
+        const bool attributes = ::setxattr("base.dat", "user.shop", "kassa", 5, 0) == 0;
 
         const ToolRun run
             = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
@@ -107,6 +111,13 @@ private slots:
         QCOMPARE(testsupport::readFile(path), bytes);
         QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Записана копия «%1»\n").arg(path));
         QCOMPARE(modeOf(path) & 07777, mode_t(copyMode));
+        if (attributes) {
+            char value[16];
+            QCOMPARE(
+                ::getxattr(QFile::encodeName(path).constData(), "user.shop", value, sizeof value),
+                ssize_t(-1));
+            QCOMPARE(errno, ENODATA);
+        }
 
         // The same bytes again: no new copy, and it says so.
         const ToolRun again = runTool(

@@ -153,6 +153,47 @@ private slots:
         QCOMPARE(intoAFile ? readFile(outputFile) : run.out, expected);
     }
 
+    // A reader that is gone: Windows has no SIGPIPE, the write fails, and the export says so
+    // and ends with status 2.
+    void readerGoneIsStatusTwo()
+    {
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        HANDLE reader = nullptr;
+        HANDLE writer = nullptr;
+        QVERIFY(CreatePipe(&reader, &writer, &inherited, 0));
+        // The pipe has no reader left before the program writes its first byte.
+        CloseHandle(reader);
+        const HANDLE errors = CreateFileW(L"errors.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(errors != INVALID_HANDLE_VALUE);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = INVALID_HANDLE_VALUE;
+        startup.hStdOutput = writer;
+        startup.hStdError = errors;
+        std::wstring command = L"\""
+            + QDir::toNativeSeparators(QStringLiteral(TOLVIK_REGISTER)).toStdWString()
+            + L"\" export";
+        PROCESS_INFORMATION process = {};
+        const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                                            nullptr, nullptr, &startup, &process);
+        CloseHandle(writer);
+        CloseHandle(errors);
+        QVERIFY(started);
+        QCOMPARE(WaitForSingleObject(process.hProcess, 60000), DWORD(WAIT_OBJECT_0));
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        QCOMPARE(status, DWORD(2));
+        QCOMPARE(QString::fromUtf8(readFile(QStringLiteral("errors.txt"))),
+                 QStringLiteral("tolvik-register: Не удалось вывести таблицу: канал закрыт "
+                                "читающей программой\n"));
+    }
+
     // --output over an existing file: the new table in its place, its attributes kept,
     // nothing else in the folder.
     void outputReplacesTheFile()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -61,6 +62,10 @@ void finishInterruptedReplace(const std::wstring &target);
 // file is as it was under its name and GetLastError() says why; the pending file is left to
 // the caller.
 bool putInPlace(const std::wstring &target, bool replacing);
+
+// The security identifier of the user running the program, its bytes; empty when it cannot be
+// read.
+std::vector<BYTE> runningUserSid();
 
 // The C library's error number closest to a Windows error, for the messages that name
 // errors by those numbers.

@@ -18,5 +18,8 @@ QByteArray fileNameBytes(const QString &text);
 // Why a path is not written through: a link on the way belongs neither to the user running
 // the command, nor to root, nor to the owner of what it points at.
 QString linkRefusedReason();
+// "what «path»: why", for the user, after writing to path failed with error, or because a
+// link on the way was refused.
+QString writeFailure(const QString &what, const QString &path, int error, bool linkRefused);
 
 } // namespace tools

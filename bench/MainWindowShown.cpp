@@ -49,7 +49,7 @@ private:
 
 } // namespace
 
-bool showMainWindow(TForm1 &form1, int timeoutMs)
+bool showMainWindow(mainwindow::TForm1 &form1, int timeoutMs)
 {
     auto *grid = form1.findChild<QAbstractScrollArea *>(QStringLiteral("StringGrid1"));
     if (!grid)

@@ -2,11 +2,13 @@
 // the program started.
 #pragma once
 
+namespace mainwindow {
 class TForm1;
+}
 
 namespace bench {
 
 // Returns false when the grid was not painted within timeoutMs.
-bool showMainWindow(TForm1 &form1, int timeoutMs = 60000);
+bool showMainWindow(mainwindow::TForm1 &form1, int timeoutMs = 60000);
 
 } // namespace bench

@@ -276,9 +276,9 @@ public:
         const BenchRegisters &registers = BenchRegisters::get();
         const QString previous = QDir::currentPath();
         QDir::setCurrent(registers.fullFolder());
-        m_form1 = std::make_unique<TForm1>(platform::Clock::system());
+        m_form1 = std::make_unique<mainwindow::TForm1>(platform::Clock::system());
         QDir::setCurrent(previous);
-        TForm1 &form1 = *m_form1;
+        mainwindow::TForm1 &form1 = *m_form1;
         m_edit = form1.findChild<QLineEdit *>(QStringLiteral("Edit1"));
         m_next = form1.findChild<QPushButton *>(QStringLiteral("Button2"));
         auto *fields = form1.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
@@ -301,7 +301,7 @@ public:
     }
 
     bool ready() const { return m_ready; }
-    TForm1 &form1() { return *m_form1; }
+    mainwindow::TForm1 &form1() { return *m_form1; }
     QLineEdit &edit() { return *m_edit; }
     QPushButton &nextButton() { return *m_next; }
 
@@ -309,7 +309,7 @@ public:
     static void settle() { QCoreApplication::processEvents(); }
 
 private:
-    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<mainwindow::TForm1> m_form1;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_next = nullptr;
     bool m_ready = false;

@@ -23,7 +23,7 @@ void startUp(benchmark::State &state, const QString &folder, int expectedTickets
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder);
     for (auto _ : state) {
-        auto form1 = std::make_unique<TForm1>(platform::Clock::system());
+        auto form1 = std::make_unique<mainwindow::TForm1>(platform::Clock::system());
         const bool shown = bench::showMainWindow(*form1);
         state.PauseTiming();
         if (!shown || form1->vars().RecordCount != expectedTickets) {

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     platform::Application app(argc, argv);
-    TForm1 form1(platform::Clock::system());
+    mainwindow::TForm1 form1(platform::Clock::system());
     if (!bench::showMainWindow(form1))
         return 1;
     const double startupSeconds = sinceStart.nsecsElapsed() / 1e9;

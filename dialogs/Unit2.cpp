@@ -15,6 +15,8 @@
 using namespace tickets;
 using tickets::Field;
 
+namespace dialogs {
+
 namespace {
 
 constexpr QRect kDesignedFrame(379, 172, 605, 305);
@@ -34,8 +36,7 @@ bool isRefusedDigitKey(const QKeyEvent &key)
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const QString text = key.text();
-    return !text.isEmpty() && text.front().isPrint()
-        && !dialogs::isDigitFieldCharacter(text.front());
+    return !text.isEmpty() && text.front().isPrint() && !isDigitFieldCharacter(text.front());
 }
 
 } // namespace
@@ -76,7 +77,7 @@ void TForm2::setUpControls()
         label->adjustSize();
 
     for (QLineEdit *field : {ui->Edit2, ui->Edit5, ui->Edit8})
-        field->setValidator(new dialogs::DigitFieldValidator(field));
+        field->setValidator(new DigitFieldValidator(field));
 
     m_enterSteps = {
         {ui->Edit1, Field::ClientName, ui->Edit2},  {ui->Edit2, Field::ClientPhone, ui->ComboBox1},
@@ -260,3 +261,5 @@ void TForm2::BitBtn2Click()
 {
     reject();
 }
+
+} // namespace dialogs

@@ -8,6 +8,8 @@
 
 using namespace tickets;
 
+namespace dialogs {
+
 namespace {
 
 constexpr QRect kDesignedFrame(231, 132, 624, 228);
@@ -117,3 +119,5 @@ void TForm3::Button1Click()
 {
     showReadiness(Readiness::NotChosen);
 }
+
+} // namespace dialogs

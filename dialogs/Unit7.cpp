@@ -5,6 +5,8 @@
 #include "resources/PictureButtons.h"
 #include "ui_Unit7.h"
 
+namespace dialogs {
+
 namespace {
 
 constexpr QRect kDesignedFrame(192, 113, 454, 238);
@@ -50,3 +52,5 @@ void TForm7::BitBtn2Click()
 {
     reject();
 }
+
+} // namespace dialogs

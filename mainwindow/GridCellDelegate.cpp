@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QPainter>
 
+namespace mainwindow {
+
 void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const
 {
@@ -40,3 +42,5 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     painter->restore();
 }
+
+} // namespace mainwindow

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QKeyEvent>
 
+namespace mainwindow {
+
 MenuShortcutsFirst::MenuShortcutsFirst(QList<QAction *> actions, QObject *parent)
     : QObject(parent)
 {
@@ -32,3 +34,5 @@ bool MenuShortcutsFirst::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace mainwindow

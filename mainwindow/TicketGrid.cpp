@@ -10,11 +10,16 @@
 
 #include <array>
 
+namespace mainwindow {
+
 namespace {
 
 constexpr int kRowHeight = 24;
-constexpr std::array<int, tickets::kColumnCount> kColumnWidths
-    = {44, 137, 91, 95, 60, 66, 99, 71, 53, 81, 26, 69, 34, 31, 25};
+// The designed width of each column, in column order; a width left out or one too many
+// stops the build rather than leaving a column zero pixels wide.
+constexpr auto kColumnWidths
+    = std::to_array({44, 137, 91, 95, 60, 66, 99, 71, 53, 81, 26, 69, 34, 31, 25});
+static_assert(kColumnWidths.size() == tickets::kColumnCount);
 
 } // namespace
 
@@ -206,3 +211,5 @@ void TicketGrid::keyPressEvent(QKeyEvent *event)
         selectTo(next.row(), event->modifiers().testFlag(Qt::ShiftModifier));
     scrollTo(next);
 }
+
+} // namespace mainwindow

@@ -29,6 +29,8 @@
 
 using namespace tickets;
 
+namespace mainwindow {
+
 namespace {
 
 constexpr QRect kDesignedFrame(189, 109, 1046, 710);
@@ -82,20 +84,20 @@ TForm1::~TForm1() = default;
 
 TForm1::Dialogs TForm1::createDialogs()
 {
-    Dialogs dialogs {};
-    dialogs.Form2 = new TForm2(m_book, this);
-    dialogs.Form3 = new TForm3(m_book, this);
-    dialogs.Form4 = new TForm4(m_book.contents(), this);
-    dialogs.Form5 = new TForm5(m_book.contents(), this);
-    dialogs.AboutBox = new TAboutBox(this);
-    dialogs.Form7 = new TForm7(m_book, this);
+    Dialogs created {};
+    created.Form2 = new dialogs::TForm2(m_book, this);
+    created.Form3 = new dialogs::TForm3(m_book, this);
+    created.Form4 = new reports::TForm4(m_book.contents(), this);
+    created.Form5 = new receipts::TForm5(m_book.contents(), this);
+    created.AboutBox = new TAboutBox(this);
+    created.Form7 = new dialogs::TForm7(m_book, this);
     // The prompt runs inside the new-ticket dialog's OK, so that it opens while that dialog is
     // still modal behind it; as it is shown, it ends the dialog's modal state.
-    connect(dialogs.Form2, &TForm2::printPromptRequested, this, &TForm1::showPrintPrompt,
+    connect(created.Form2, &dialogs::TForm2::printPromptRequested, this, &TForm1::showPrintPrompt,
             Qt::DirectConnection);
-    connect(dialogs.Form5, &TForm5::newTicketDialogCloseRequested, dialogs.Form2, &TForm2::Close,
-            Qt::DirectConnection);
-    return dialogs;
+    connect(created.Form5, &receipts::TForm5::newTicketDialogCloseRequested, created.Form2,
+            &dialogs::TForm2::Close, Qt::DirectConnection);
+    return created;
 }
 
 void TForm1::showPrintPrompt()
@@ -287,7 +289,7 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
-    TForm2 *dialog = m_dialogs.Form2;
+    dialogs::TForm2 *dialog = m_dialogs.Form2;
     // The dialog's date comes from the clock now, not from TodayText, which the clock's
     // timer refreshes only every half second.
     dialog->prepareForNewTicket(m_clock.now().date());
@@ -371,3 +373,5 @@ void TForm1::N11Click()
 {
     close();
 }
+
+} // namespace mainwindow

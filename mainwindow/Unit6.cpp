@@ -6,6 +6,8 @@
 #include "resources/Pictures.h"
 #include "ui_Unit6.h"
 
+namespace mainwindow {
+
 TAboutBox::TAboutBox(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TAboutBox>())
@@ -22,3 +24,5 @@ TAboutBox::TAboutBox(QWidget *parent)
 }
 
 TAboutBox::~TAboutBox() = default;
+
+} // namespace mainwindow

@@ -23,7 +23,7 @@ int main(int argc, char **argv)
         const QString why = QStringLiteral("Tolvik: %1; сохранение базы запрещено\n");
         std::fputs(why.arg(lock.failure()).toLocal8Bit().constData(), stderr);
     }
-    TForm1 Form1(platform::Clock::system());
+    mainwindow::TForm1 Form1(platform::Clock::system());
     Form1.requireRegisterLock(lock);
     Form1.show();
     return app.exec();

@@ -13,6 +13,8 @@
 
 using namespace tickets;
 
+namespace receipts {
+
 namespace {
 
 constexpr QRect kDesignedFrame(345, 182, 550, 201);
@@ -39,7 +41,7 @@ TForm5::TForm5(TicketContents &reg, QWidget *parent)
             .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     // The receipt fonts, in points, so that they keep their size on any printer.
-    const receipts::ReceiptFonts fonts = receipts::standardReceiptFonts();
+    const ReceiptFonts fonts = standardReceiptFonts();
     ui->Label2->setFont(fonts.title);
     ui->Label3->setFont(fonts.date);
     ui->Label4->setFont(fonts.header);
@@ -52,7 +54,7 @@ TForm5::TForm5(TicketContents &reg, QWidget *parent)
 
 TForm5::~TForm5() = default;
 
-receipts::ReceiptFonts TForm5::receiptFonts() const
+ReceiptFonts TForm5::receiptFonts() const
 {
     return {ui->Label2->font(), ui->Label3->font(), ui->Label4->font(), ui->Label5->font(),
             ui->Label6->font()};
@@ -75,8 +77,8 @@ void TForm5::FormShow()
 
 void TForm5::BitBtn1Click()
 {
-    if (receipts::printReceiptShowingFailure(m_register, m_register.vars.RecordCount,
-                                             receiptFonts(), m_printDialog, this))
+    if (printReceiptShowingFailure(m_register, m_register.vars.RecordCount, receiptFonts(),
+                                   m_printDialog, this))
         close();
 }
 
@@ -85,3 +87,5 @@ void TForm5::BitBtn2Click()
     m_register.table.setCell(colReceiptMark, m_register.vars.RecordCount, kReceiptMarkNotPrinted);
     close();
 }
+
+} // namespace receipts

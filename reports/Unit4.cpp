@@ -8,6 +8,8 @@
 #include "reports/PeriodReport.h"
 #include "ui_Unit4.h"
 
+namespace reports {
+
 namespace {
 
 constexpr QRect kDesignedFrame(252, 117, 672, 266);
@@ -102,7 +104,7 @@ void TForm4::Button1Click()
         const auto period = tickets::ReportPeriod::fromFields(ui->ComboBox1->currentText(),
                                                               ui->ComboBox2->currentText(),
                                                               ui->ComboBox3->currentText());
-        const reports::PeriodReportTexts texts = reports::reportTexts(
+        const PeriodReportTexts texts = reportTexts(
             tickets::periodFigures(m_register.table, m_register.vars.RecordCount, period));
         const std::pair<QLabel *, const QString *> values[] = {
             {ui->Label9, &texts.count},       {ui->Label10, &texts.costSum},
@@ -141,3 +143,5 @@ void TForm4::setResultLabelsVisible(bool visible)
     for (QLabel *label : m_resultLabels)
         label->setVisible(visible);
 }
+
+} // namespace reports

@@ -69,7 +69,7 @@ private:
     std::unique_ptr<TicketBook> m_book;
     TicketContents &reg() { return m_book->contents(); }
     std::unique_ptr<SaveRecorder> m_recorder;
-    std::unique_ptr<TForm3> m_dialog;
+    std::unique_ptr<dialogs::TForm3> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;
 
     // Opens the dialog on row, lets handler act on it, and returns what it showed.
@@ -96,7 +96,7 @@ private slots:
         reg().vars.RecordCount = 3;
         reg().vars.TodayText = kToday;
         m_recorder = std::make_unique<SaveRecorder>(*m_book);
-        m_dialog = std::make_unique<TForm3>(*m_book);
+        m_dialog = std::make_unique<dialogs::TForm3>(*m_book);
         m_answerer = std::make_unique<ModalAnswerer>();
     }
 

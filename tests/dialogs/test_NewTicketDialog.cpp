@@ -39,9 +39,10 @@ struct Fixture
         reg.vars.TodayText = kToday;
         // As the main window wires them: the prompt runs inside OK and, as it is shown, ends
         // the dialog's modal state.
-        QObject::connect(&dialog, &TForm2::printPromptRequested, &prompt,
+        QObject::connect(&dialog, &dialogs::TForm2::printPromptRequested, &prompt,
                          [this] { prompt.exec(); });
-        QObject::connect(&prompt, &TForm5::newTicketDialogCloseRequested, &dialog, &TForm2::Close);
+        QObject::connect(&prompt, &receipts::TForm5::newTicketDialogCloseRequested, &dialog,
+                         &dialogs::TForm2::Close);
     }
     ~Fixture()
     {
@@ -149,8 +150,8 @@ struct Fixture
     TicketBook book;
     TicketContents &reg = book.contents();
     SaveRecorder recorder {book};
-    TForm5 prompt {reg};
-    TForm2 dialog {book};
+    receipts::TForm5 prompt {reg};
+    dialogs::TForm2 dialog {book};
     ModalAnswerer answerer;
     QStringList messages;
     QString focusDuringMessage;

@@ -46,7 +46,7 @@ private:
     std::unique_ptr<TicketBook> m_book;
     TicketContents *m_register = nullptr;
     std::unique_ptr<SaveRecorder> m_recorder;
-    std::unique_ptr<TForm7> m_dialog;
+    std::unique_ptr<dialogs::TForm7> m_dialog;
     std::unique_ptr<ModalAnswerer> m_answerer;
 
     QStringList lines() const
@@ -91,7 +91,7 @@ private slots:
         m_register->vars.ReceiptMaster = "Петров П.П.";
         m_register->vars.ReceiptContacts = "+7 900 000-00-00";
         m_recorder = std::make_unique<SaveRecorder>(*m_book);
-        m_dialog = std::make_unique<TForm7>(*m_book);
+        m_dialog = std::make_unique<dialogs::TForm7>(*m_book);
         m_answerer = std::make_unique<ModalAnswerer>();
     }
 

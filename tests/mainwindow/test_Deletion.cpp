@@ -95,8 +95,8 @@ private:
 
     std::unique_ptr<testsupport::MainWindowHarness> app;
     testsupport::ModalAnswerer *answerer = nullptr;
-    TForm1 *form = nullptr;
-    TicketGrid *grid = nullptr;
+    mainwindow::TForm1 *form = nullptr;
+    mainwindow::TicketGrid *grid = nullptr;
     QPushButton *deleteButton = nullptr;
 };
 

@@ -92,7 +92,7 @@ private:
         QVERIFY(m_app->showMainWindow());
     }
 
-    TicketGrid *grid() { return m_app->grid; }
+    mainwindow::TicketGrid *grid() { return m_app->grid; }
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
     {
         m_app->clickRow(row, modifiers);

@@ -71,7 +71,7 @@ void GridCellsTest::rowColours()
         table.setCell(colTicketNo, row, QStringLiteral("8888"));
         table.setCell(colClientName, row, QStringLiteral("Жукова Ш.Ш."));
     }
-    TicketGrid grid;
+    mainwindow::TicketGrid grid;
     grid.setModel(&table);
     grid.setUpForTickets();
     grid.resize(400, 200);

@@ -38,12 +38,12 @@ void GridMovesTest::moveToRow()
     TicketTable table;
     table.setCell(colTicketNo, 1, QStringLiteral("1"));
     table.setCell(colTicketNo, kMaxTickets, QStringLiteral("65534"));
-    TicketGrid grid;
+    mainwindow::TicketGrid grid;
     grid.setModel(&table);
     grid.setUpForTickets();
     grid.resize(400, 200);
     grid.moveToRow(2);
-    QSignalSpy picked(&grid, &TicketGrid::picked);
+    QSignalSpy picked(&grid, &mainwindow::TicketGrid::picked);
 
     grid.moveToRow(row);
 

@@ -44,7 +44,7 @@ void LongTextsTest::searchPrintAndSaveHandleLongTexts()
     first[colTicketNo] = QStringLiteral("1");
     first[colClientName] = QStringLiteral("Иванов");
     QVERIFY(harness.start({first}));
-    TForm1 &form = *harness.form;
+    mainwindow::TForm1 &form = *harness.form;
     testsupport::AnsweringPrintDialog printer;
     harness.form->setPrintDialog(printer);
 

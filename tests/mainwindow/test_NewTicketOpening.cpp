@@ -72,7 +72,7 @@ private:
     std::unique_ptr<testsupport::MainWindowHarness> app;
     testsupport::FixedClock *clock = nullptr;
     ModalAnswerer *answerer = nullptr;
-    TForm1 *form1 = nullptr;
+    mainwindow::TForm1 *form1 = nullptr;
     // How the prompt found the new-ticket dialog: on screen behind it, and whether the
     // ticket was already saved when it opened.
     bool dialogBehindPrompt = false;

@@ -61,7 +61,7 @@ private:
 
     std::unique_ptr<testsupport::MainWindowHarness> m_app;
     testsupport::ModalAnswerer *m_answerer = nullptr;
-    TForm1 *m_form1 = nullptr;
+    mainwindow::TForm1 *m_form1 = nullptr;
     QByteArray m_fileBefore;
 };
 
@@ -95,7 +95,7 @@ void PrintCommandTest::cleanup()
 
 void PrintCommandTest::selectRow(int row)
 {
-    TicketGrid *grid = m_app->grid;
+    mainwindow::TicketGrid *grid = m_app->grid;
     const QModelIndex index = grid->model()->index(row - 1, 1);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());

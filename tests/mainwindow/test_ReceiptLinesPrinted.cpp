@@ -40,7 +40,7 @@ void ReceiptLinesPrintedTest::newLinesArePrintedWholeAndEmptyOnesLeftOut()
     QVERIFY(app.start({ticket}, stored));
     AnsweringPrintDialog printer;
     app.form->setPrintDialog(printer);
-    TForm1 &form = *app.form;
+    mainwindow::TForm1 &form = *app.form;
     ModalAnswerer &answerer = app.answerer;
 
     const QString firm

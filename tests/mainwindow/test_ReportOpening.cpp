@@ -66,7 +66,7 @@ void ReportOpeningTest::presets()
     if (ticked)
         app.form->Timer1Timer();
     QVERIFY(app.showMainWindow());
-    const TForm1::Dialogs &windows = app.form->dialogs();
+    const mainwindow::TForm1::Dialogs &windows = app.form->dialogs();
 
     // The day chosen at one opening is still there at the next; month and year are preset.
     const auto openByF1 = [&](const QString &dayToChoose, SeenFields &seen) {

@@ -76,8 +76,8 @@ private:
 
     std::unique_ptr<testsupport::MainWindowHarness> app;
     testsupport::ModalAnswerer *answerer = nullptr;
-    TForm1 *form = nullptr;
-    TicketGrid *grid = nullptr;
+    mainwindow::TForm1 *form = nullptr;
+    mainwindow::TicketGrid *grid = nullptr;
     QLineEdit *edit = nullptr;
     QComboBox *fields = nullptr;
 };

@@ -39,7 +39,7 @@ void writeRegister(int count, qint32 nextTicketNo)
     QVERIFY(RegisterFile().save(table, vars));
 }
 
-QPoint rowCentre(TicketGrid *grid, int tableRow)
+QPoint rowCentre(mainwindow::TicketGrid *grid, int tableRow)
 {
     return grid->visualRect(grid->model()->index(tableRow - 1, 1)).center();
 }
@@ -74,7 +74,7 @@ void StartUpTest::missingRegisterReportsBeforeAnyWindow()
     QStringList windowsAtMessage;
     app.answerer.handleWith([&windowsAtMessage](QWidget *box) {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w != box && (w->inherits("TForm1") || w->inherits("QDialog"))
+            if (w != box && (qobject_cast<mainwindow::TForm1 *>(w) || w->inherits("QDialog"))
                 && !w->inherits("QMessageBox"))
                 windowsAtMessage << QString::fromLatin1(w->metaObject()->className());
         }
@@ -86,9 +86,9 @@ void StartUpTest::missingRegisterReportsBeforeAnyWindow()
     TOLVIK_VERIFY_ALL_ANSWERED(app.answerer);
     // Only the main window exists, not yet shown; only the message box is on screen.
     QCOMPARE(windowsAtMessage,
-             (QStringList {QStringLiteral("TForm1"), QStringLiteral("visible:1")}));
+             (QStringList {QStringLiteral("mainwindow::TForm1"), QStringLiteral("visible:1")}));
 
-    TForm1 &form = *app.form;
+    mainwindow::TForm1 &form = *app.form;
     QCOMPARE(form.vars().RecordCount, 0);
     QCOMPARE(form.vars().NextTicketNo, 1);
     QCOMPARE(form.vars().SelectedRow, 1);
@@ -107,12 +107,12 @@ void StartUpTest::storedTicketsFillTheGrid()
     writeRegister(3, 7);
     QVERIFY(app.launch());
     TOLVIK_VERIFY_ALL_ANSWERED(app.answerer);
-    TForm1 &form = *app.form;
+    mainwindow::TForm1 &form = *app.form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Tolvik"));
     QCOMPARE(form.vars().RecordCount, 3);
     QCOMPARE(form.vars().NextTicketNo, 7);
     QCOMPARE(form.vars().ReceiptFirm, QStringLiteral("Фирма"));
-    TicketGrid *grid = app.grid;
+    mainwindow::TicketGrid *grid = app.grid;
     QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ФИО"));
     QCOMPARE(grid->model()->index(2, 1).data().toString(), QStringLiteral("Клиент 3"));
     QCOMPARE(grid->columnWidth(0), 44);
@@ -129,7 +129,7 @@ void StartUpTest::windowsAreCreatedHidden()
     MainWindowHarness app;
     writeRegister(1, 2);
     app.createWindows();
-    const TForm1::Dialogs &windows = app.form->dialogs();
+    const mainwindow::TForm1::Dialogs &windows = app.form->dialogs();
     const QList<QWidget *> dialogs = {windows.Form2, windows.Form3,    windows.Form4,
                                       windows.Form5, windows.AboutBox, windows.Form7};
     for (QWidget *dialog : dialogs) {
@@ -151,7 +151,7 @@ void StartUpTest::clockKeepsTodayAcrossMidnight()
     writeRegister(0, 1);
     app.clock.set(QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59, 700)));
     app.createWindows();
-    TForm1 &form = *app.form;
+    mainwindow::TForm1 &form = *app.form;
     auto *time = form.findChild<QLabel *>(QStringLiteral("Label1"));
     auto *date = form.findChild<QLabel *>(QStringLiteral("Label2"));
     // Until the first tick the clock shows nothing.
@@ -177,8 +177,8 @@ void StartUpTest::clickShiftBlockAndKeysSetSelectedRow()
     MainWindowHarness app;
     writeRegister(8, 9);
     QVERIFY(app.launch());
-    TForm1 &form = *app.form;
-    TicketGrid *grid = app.grid;
+    mainwindow::TForm1 &form = *app.form;
+    mainwindow::TicketGrid *grid = app.grid;
     QWidget *cells = grid->viewport();
 
     QTest::mouseClick(cells, Qt::LeftButton, {}, rowCentre(grid, 3));
@@ -236,8 +236,8 @@ void StartUpTest::headerDragKeepsColumnNumbers()
     writeRegister(2, 3);
     const QByteArray before = testsupport::readFile(QStringLiteral("base.dat"));
     app.createWindows();
-    TForm1 &form = *app.form;
-    TicketGrid *grid = app.grid;
+    mainwindow::TForm1 &form = *app.form;
+    mainwindow::TicketGrid *grid = app.grid;
     QHeaderView *header = grid->horizontalHeader();
     QVERIFY(header->sectionsMovable());
     header->moveSection(header->visualIndex(colClientName), 0);
@@ -255,7 +255,7 @@ void StartUpTest::saveAndLoadFromTheMenu()
     MainWindowHarness app;
     writeRegister(2, 3);
     QVERIFY(app.launch());
-    TForm1 &form = *app.form;
+    mainwindow::TForm1 &form = *app.form;
 
     form.table().setCell(colReceiptMark, 2, QStringLiteral("+"));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
@@ -285,7 +285,7 @@ void StartUpTest::aboutBoxOpensAndCloses()
     MainWindowHarness app;
     writeRegister(0, 1);
     app.createWindows();
-    const TForm1::Dialogs &windows = app.form->dialogs();
+    const mainwindow::TForm1::Dialogs &windows = app.form->dialogs();
     QString seenVersion;
     app.answerer.handleWith([&seenVersion](QWidget *box) {
         seenVersion = box->findChild<QLabel *>(QStringLiteral("Version"))->text();
@@ -305,7 +305,7 @@ void StartUpTest::exitClosesTheMainWindow()
     writeRegister(1, 2);
     const QByteArray before = testsupport::readFile(QStringLiteral("base.dat"));
     QVERIFY(app.launch());
-    TForm1 &form = *app.form;
+    mainwindow::TForm1 &form = *app.form;
     form.table().setCell(colReceiptMark, 1, QStringLiteral("+"));
     form.findChild<QAction *>(QStringLiteral("N11"))->trigger();
     QVERIFY(!form.isVisible());

@@ -130,12 +130,13 @@ enum class FirstWindow { None, MainWindow, MessageBox };
 FirstWindow firstWindowIn(const QString &log)
 {
     static const QRegularExpression flush(
-        QStringLiteral("^qt\\.widgets\\.painting: Flushing .* of (TForm1|QMessageBox)\\("),
+        QStringLiteral(
+            "^qt\\.widgets\\.painting: Flushing .* of (mainwindow::TForm1|QMessageBox)\\("),
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = flush.match(log);
     if (!match.hasMatch())
         return FirstWindow::None;
-    return match.captured(1) == u"TForm1" ? FirstWindow::MainWindow : FirstWindow::MessageBox;
+    return match.captured(1) == u"QMessageBox" ? FirstWindow::MessageBox : FirstWindow::MainWindow;
 }
 
 } // namespace

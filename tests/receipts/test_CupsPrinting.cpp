@@ -111,7 +111,7 @@ private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
     std::unique_ptr<TicketContents> m_register;
     std::unique_ptr<receipts::SystemPrintDialog> m_printDialog;
-    std::unique_ptr<TForm5> m_prompt;
+    std::unique_ptr<receipts::TForm5> m_prompt;
 };
 
 void CupsPrintingTest::initTestCase()
@@ -148,7 +148,7 @@ void CupsPrintingTest::init()
     m_register->vars.ReceiptFirm = QStringLiteral("Ремонт телефонов");
     m_register->vars.ReceiptContacts = QStringLiteral("тел. 555-12-34");
     m_printDialog = std::make_unique<receipts::SystemPrintDialog>();
-    m_prompt = std::make_unique<TForm5>(*m_register);
+    m_prompt = std::make_unique<receipts::TForm5>(*m_register);
     m_prompt->setPrintDialog(m_printDialog.get());
     m_prompt->show();
 }

@@ -52,7 +52,7 @@ private slots:
 private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
     std::unique_ptr<TicketContents> m_register;
-    std::unique_ptr<TForm5> m_prompt;
+    std::unique_ptr<receipts::TForm5> m_prompt;
     AnsweringPrintDialog m_dialog;
 
     QPushButton *button(const char *name) { return m_prompt->findChild<QPushButton *>(name); }
@@ -64,7 +64,7 @@ void PrintPromptTest::init()
     m_register = std::make_unique<TicketContents>();
     addTicket(*m_register, QStringLiteral("1"), QStringLiteral("Т;"));
     addTicket(*m_register, QStringLiteral("2"), QStringLiteral("К;З;"));
-    m_prompt = std::make_unique<TForm5>(*m_register);
+    m_prompt = std::make_unique<receipts::TForm5>(*m_register);
     m_dialog = AnsweringPrintDialog();
     m_prompt->setPrintDialog(&m_dialog);
 }
@@ -222,7 +222,7 @@ void PrintPromptTest::failureIsReportedAndThePromptStaysOpen()
 
 void PrintPromptTest::showingEndsTheNewTicketDialogAndFocusesYes()
 {
-    QSignalSpy closeRequests(m_prompt.get(), &TForm5::newTicketDialogCloseRequested);
+    QSignalSpy closeRequests(m_prompt.get(), &receipts::TForm5::newTicketDialogCloseRequested);
     m_prompt->show();
     QVERIFY(QTest::qWaitForWindowActive(m_prompt.get()));
     QCOMPARE(closeRequests.count(), 1);

@@ -117,7 +117,7 @@ void ReportDialogTest::cleanup()
 void ReportDialogTest::lists()
 {
     TicketContents reg;
-    TForm4 dialog(reg);
+    reports::TForm4 dialog(reg);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Отчеты"));
 
     QComboBox *day = field(&dialog, "ComboBox1");
@@ -142,7 +142,7 @@ void ReportDialogTest::lists()
 void ReportDialogTest::fieldsKeepWhatIsTyped()
 {
     TicketContents reg;
-    TForm4 dialog(reg);
+    reports::TForm4 dialog(reg);
     QComboBox *day = field(&dialog, "ComboBox1");
     QComboBox *year = field(&dialog, "ComboBox3");
     dialog.show();
@@ -192,7 +192,7 @@ void ReportDialogTest::presets()
     QFETCH(QString, year);
 
     TicketContents reg;
-    TForm4 dialog(reg);
+    reports::TForm4 dialog(reg);
     QComboBox *dayField = field(&dialog, "ComboBox1");
     QComboBox *monthField = field(&dialog, "ComboBox2");
     QComboBox *yearField = field(&dialog, "ComboBox3");
@@ -217,7 +217,7 @@ void ReportDialogTest::labelsAcrossOpenings()
     TicketContents reg;
     addTicket(reg, QStringLiteral("15.03.2009"), QStringLiteral("100"), QStringLiteral("250"));
     addTicket(reg, QStringLiteral("16.03.2009"), QString(), QString());
-    TForm4 dialog(reg);
+    reports::TForm4 dialog(reg);
     const QStringList report
         = {QStringLiteral("1 шт."), money("100"), money("250"), money("150"), money("150")};
 
@@ -281,7 +281,7 @@ void ReportDialogTest::typedYearOutsideTheList()
 {
     TicketContents reg;
     addTicket(reg, QStringLiteral("15.06.2021"), QStringLiteral("40"), QStringLiteral("100"));
-    TForm4 dialog(reg);
+    reports::TForm4 dialog(reg);
     dialog.presetPeriod(6, 2021);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -300,7 +300,7 @@ void ReportDialogTest::badNumberShowsErrorBox()
     TicketContents reg;
     addTicket(reg, QStringLiteral("15.03.2009"), QStringLiteral("100"), QStringLiteral("250"));
     addTicket(reg, QStringLiteral("01.04.2009"), QStringLiteral("12 грн"), QStringLiteral("5"));
-    TForm4 dialog(reg);
+    reports::TForm4 dialog(reg);
     dialog.presetPeriod(4, 2009);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -376,7 +376,7 @@ void ReportDialogTest::figuresInTheUsersLocale()
     for (const QString &ticket : std::as_const(tickets))
         addTicket(reg, QStringLiteral("12.08.2011"), ticket.section(u'|', 0, 0),
                   ticket.section(u'|', 1, 1));
-    TForm4 dialog(reg);
+    reports::TForm4 dialog(reg);
     dialog.presetPeriod(8, 2011);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -52,9 +52,9 @@ public:
     // The windows as the program creates them, all hidden, the register read.
     void createWindows()
     {
-        mainWindow = std::make_unique<TForm1>(clock);
+        mainWindow = std::make_unique<mainwindow::TForm1>(clock);
         form = mainWindow.get();
-        grid = form->findChild<TicketGrid *>(QStringLiteral("StringGrid1"));
+        grid = form->findChild<mainwindow::TicketGrid *>(QStringLiteral("StringGrid1"));
     }
 
     bool showMainWindow()
@@ -106,9 +106,9 @@ public:
     WorkingFolder folder; // first: base.dat is relative to it
     ModalAnswerer answerer;
     FixedClock clock;
-    std::unique_ptr<TForm1> mainWindow; // last: the windows go first
-    TForm1 *form = nullptr;
-    TicketGrid *grid = nullptr;
+    std::unique_ptr<mainwindow::TForm1> mainWindow; // last: the windows go first
+    mainwindow::TForm1 *form = nullptr;
+    mainwindow::TicketGrid *grid = nullptr;
 };
 
 } // namespace testsupport

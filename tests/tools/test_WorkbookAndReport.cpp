@@ -61,7 +61,7 @@ private slots:
         for (const QStringList &fields : shop)
             figures.addTicket(shoptickets::cellsOf(fields));
 
-        TForm4 dialog(reg);
+        reports::TForm4 dialog(reg);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QString none = QString::fromUtf16(kNoChoice);

@@ -40,7 +40,7 @@ void ProgramUnderTest::openNewTicketDialog()
 bool ProgramUnderTest::whileOpen(const QString &windowName,
                                  const std::function<void(QWidget &)> &look)
 {
-    TForm1 *form = m_program.form;
+    mainwindow::TForm1 *form = m_program.form;
     bool looked = false;
     if (windowName == QLatin1String("Form1")) {
         form->grab();

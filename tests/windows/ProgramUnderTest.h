@@ -25,7 +25,7 @@ public:
     // (the main window stays). False when the window did not open or was left open.
     bool whileOpen(const QString &windowName, const std::function<void(QWidget &)> &look);
 
-    TForm1 &mainWindow() const { return *m_program.form; }
+    mainwindow::TForm1 &mainWindow() const { return *m_program.form; }
     testsupport::ModalAnswerer &answerer() { return m_program.answerer; }
 
 private:

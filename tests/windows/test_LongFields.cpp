@@ -114,7 +114,7 @@ void LongFieldsTest::unchangedOkKeepsALongText()
 {
     QFETCH(QString, window);
     QFETCH(Shown, shown);
-    TForm1 &form = m_program->mainWindow();
+    mainwindow::TForm1 &form = m_program->mainWindow();
     // The table and the variables hold texts of any length; only the file keeps 50 characters.
     if (shown == Shown::FaultCell)
         form.table().setCell(tickets::colFault, 1, longText());

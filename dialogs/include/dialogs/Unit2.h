@@ -11,12 +11,15 @@
 #include <optional>
 #include <vector>
 
-namespace Ui {
-class TForm2;
-}
 class QDate;
 class QKeyEvent;
 class QLineEdit;
+
+namespace dialogs {
+
+namespace Ui {
+class TForm2;
+}
 
 class TForm2 : public QDialog
 {
@@ -31,11 +34,11 @@ public:
     void prepareForNewTicket(const QDate &today);
 
 public slots:
-    void FormCreate();
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void FormCreate(); // fills the manufacturer and fault lists
+    void ComboBox1Change(); // "другой" shows the field for the maker typed in; any other hides it
+    void ComboBox2Change(); // "другое" shows the field for the fault typed in; any other hides it
+    void BitBtn1Click(); // OK: checks the fields, takes the ticket in, saves, asks for the prompt
+    void BitBtn2Click(); // "Отмена": closes the dialog with nothing taken in
     // Ends the dialog's modal state, as the print prompt does when it is shown: the dialog
     // stays on screen, behind the prompt, and closes once the handler that showed the prompt
     // has come back to it.
@@ -75,3 +78,5 @@ private:
     bool m_closeRequested = false;
     std::vector<EnterStep> m_enterSteps;
 };
+
+} // namespace dialogs

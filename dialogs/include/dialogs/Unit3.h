@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace dialogs {
+
 namespace Ui {
 class TForm3;
 }
@@ -24,9 +26,9 @@ public:
     void editSelectedTicket();
 
 public slots:
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void Button1Click();
+    void BitBtn1Click(); // OK: writes the outcome into the ticket's row and saves
+    void BitBtn2Click(); // "Отмена": closes the dialog with nothing written
+    void Button1Click(); // the small "Отмена": no readiness chosen, so OK keeps the status
 
 private:
     void setUpControls();
@@ -38,3 +40,5 @@ private:
     std::unique_ptr<Ui::TForm3> ui;
     tickets::TicketBook &m_book;
 };
+
+} // namespace dialogs

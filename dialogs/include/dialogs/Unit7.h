@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace dialogs {
+
 namespace Ui {
 class TForm7;
 }
@@ -22,10 +24,12 @@ public:
     void editReceiptLines();
 
 public slots:
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void BitBtn1Click(); // "Ок": takes the three lines and saves
+    void BitBtn2Click(); // "Отмена": closes the dialog, the lines unchanged
 
 private:
     std::unique_ptr<Ui::TForm7> ui;
     tickets::TicketBook &m_book;
 };
+
+} // namespace dialogs

@@ -4,6 +4,8 @@
 
 #include <QStyledItemDelegate>
 
+namespace mainwindow {
+
 class GridCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -13,3 +15,5 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 };
+
+} // namespace mainwindow

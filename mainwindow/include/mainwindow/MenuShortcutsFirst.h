@@ -8,6 +8,8 @@
 
 class QAction;
 
+namespace mainwindow {
+
 class MenuShortcutsFirst : public QObject
 {
     Q_OBJECT
@@ -22,3 +24,5 @@ protected:
 private:
     QList<QPointer<QAction>> m_actions;
 };
+
+} // namespace mainwindow

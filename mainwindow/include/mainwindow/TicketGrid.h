@@ -7,6 +7,8 @@
 
 #include <QTableView>
 
+namespace mainwindow {
+
 class TicketGrid : public QTableView
 {
     Q_OBJECT
@@ -56,3 +58,5 @@ private:
     bool m_pressOnRow = false;
     int m_anchorRow = 0; // model row where the block began
 };
+
+} // namespace mainwindow

@@ -8,23 +8,30 @@
 
 #include <memory>
 
-namespace Ui {
-class TForm1;
-}
+class QTimer;
+namespace dialogs {
+class TForm2;
+class TForm3;
+class TForm7;
+} // namespace dialogs
 namespace platform {
 class Clock;
 }
 namespace receipts {
 class ReceiptPrintDialog;
 class SystemPrintDialog;
-} // namespace receipts
-class QTimer;
-class TForm2;
-class TForm3;
-class TForm4;
 class TForm5;
-class TForm7;
+} // namespace receipts
+namespace reports {
+class TForm4;
+}
+
+namespace mainwindow {
+
 class TAboutBox;
+namespace Ui {
+class TForm1;
+}
 
 class TForm1 : public QMainWindow
 {
@@ -39,12 +46,12 @@ public:
     // The program's dialogs: the main window is the only window that knows them all.
     struct Dialogs
     {
-        TForm2 *Form2;
-        TForm3 *Form3;
-        TForm4 *Form4;
-        TForm5 *Form5;
+        dialogs::TForm2 *Form2;
+        dialogs::TForm3 *Form3;
+        reports::TForm4 *Form4;
+        receipts::TForm5 *Form5;
         TAboutBox *AboutBox;
-        TForm7 *Form7;
+        dialogs::TForm7 *Form7;
     };
     const Dialogs &dialogs() const { return m_dialogs; }
 
@@ -66,16 +73,16 @@ public:
     void Open();
 
 public slots:
-    void FormCreate();
-    void Timer1Timer();
-    void StringGrid1Click();
-    void StringGrid1DblClick();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void Edit1Change();
-    void Button1Click();
-    void Button2Click();
-    void Image1Click();
+    void FormCreate(); // the header row, the field list, the start values, then Open
+    void Timer1Timer(); // every 500 ms: the time and date shown, today, the current month and year
+    void StringGrid1Click(); // SelectedRow := the bottom row of the grid's selection
+    void StringGrid1DblClick(); // the selected ticket in the edit-ticket dialog
+    void BitBtn1Click(); // "Удалить": deletes the selected ticket once the user confirms
+    void BitBtn2Click(); // "Новый": the new-ticket dialog
+    void Edit1Change(); // moves to the first row whose searched cell begins with the search text
+    void Button1Click(); // "Очистить": empties the search text
+    void Button2Click(); // "Далее->": moves to the next row the search text matches
+    void Image1Click(); // the search picture: moves to the client named by the whole search text
     void N2Click(); // "О программе": the About box
     void N6Click(); // "Печать": the receipt of the selected ticket
     void N8Click(); // "Квитанция": the receipt settings dialog
@@ -106,3 +113,5 @@ private:
     // change of the text: the list may report choosing that item right after.
     int m_itemSearchedBeforeChoice = -1;
 };
+
+} // namespace mainwindow

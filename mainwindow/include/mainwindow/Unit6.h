@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace mainwindow {
+
 namespace Ui {
 class TAboutBox;
 }
@@ -19,3 +21,5 @@ public:
 private:
     std::unique_ptr<Ui::TAboutBox> ui;
 };
+
+} // namespace mainwindow

@@ -8,11 +8,11 @@
 
 #include <memory>
 
+namespace receipts {
+
+class ReceiptPrintDialog;
 namespace Ui {
 class TForm5;
-}
-namespace receipts {
-class ReceiptPrintDialog;
 }
 
 class TForm5 : public QDialog
@@ -23,16 +23,16 @@ public:
     ~TForm5() override;
 
     // The fonts of the five hidden labels that carry the receipt fonts.
-    receipts::ReceiptFonts receiptFonts() const;
+    ReceiptFonts receiptFonts() const;
 
     // The print dialog "Да" runs; the main window's menu command shares it, and with it the
     // current printer.
-    void setPrintDialog(receipts::ReceiptPrintDialog *dialog) { m_printDialog = dialog; }
+    void setPrintDialog(ReceiptPrintDialog *dialog) { m_printDialog = dialog; }
 
 public slots:
-    void FormShow();
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void FormShow(); // ends the new-ticket dialog's modal state as the prompt is shown
+    void BitBtn1Click(); // "Да": prints the new ticket's receipt; once it is printed, closes
+    void BitBtn2Click(); // "Нет": marks the new ticket's receipt as not printed and closes
 
 signals:
     // The prompt ends the new-ticket dialog's modal state as it is shown; the dialog stays
@@ -45,5 +45,7 @@ protected:
 private:
     std::unique_ptr<Ui::TForm5> ui;
     tickets::TicketContents &m_register;
-    receipts::ReceiptPrintDialog *m_printDialog = nullptr;
+    ReceiptPrintDialog *m_printDialog = nullptr;
 };
+
+} // namespace receipts

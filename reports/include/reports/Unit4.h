@@ -7,10 +7,13 @@
 
 #include <memory>
 
+class QLabel;
+
+namespace reports {
+
 namespace Ui {
 class TForm4;
 }
-class QLabel;
 
 class TForm4 : public QDialog
 {
@@ -27,10 +30,10 @@ public:
     void done(int result) override;
 
 public slots:
-    void FormCreate();
-    void Button1Click();
-    void Button2Click();
-    void FormClose();
+    void FormCreate(); // fills the day, month and year lists once
+    void Button1Click(); // "Показать": computes the report of the chosen period and shows it
+    void Button2Click(); // "Отмена": hides the results and closes the dialog
+    void FormClose(); // every closing: hides the results
 
 private:
     void setResultLabelsVisible(bool visible);
@@ -39,3 +42,5 @@ private:
     const tickets::TicketContents &m_register;
     QList<QLabel *> m_resultLabels; // Label1 to Label13
 };
+
+} // namespace reports

@@ -6,7 +6,7 @@ tolvik_not_on_windows("the Debian package" packaging)
 tolvik_not_on_windows("LibreOffice, which reads the exported tables back, is a Debian program"
   tools_SpreadsheetRoundTrip tools_WorkbookSheets)
 tolvik_not_on_windows("POSIX modes, owners, groups, links and users of what tolvik-register writes; the Windows forms are tested in win32_ToolFiles"
-  tools_OutputAndLinks tools_Backup tools_Restore)
+  tools_OutputAndLinks tools_Backup)
 tolvik_not_on_windows("POSIX fault injection into tolvik-register's system calls"
   tools_ToolSyscallFaults)
 tolvik_not_on_windows("a named pipe and a register only root may read, as nobody"

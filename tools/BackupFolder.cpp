@@ -149,7 +149,8 @@ bool BackupFolder::isCopyName(const QString &name)
 
 QString BackupFolder::pathOf(const QString &name) const
 {
-    return QDir(m_folder).filePath(name);
+    // As the system writes paths: "backups\base-....dat" on Windows.
+    return QDir::toNativeSeparators(QDir(m_folder).filePath(name));
 }
 
 QStringList BackupFolder::copies() const

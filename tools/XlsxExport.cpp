@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "register/TicketRecord.h"
 #include "tools/CNumbers.h"
+#include "tools/LibraryPath.h"
 #include "tools/OutputFile.h"
 #include "tools/RegisterChunks.h"
 #include "tools/ToolText.h"
@@ -12,7 +13,6 @@
 #include "tools/WorkbookSheets.h"
 #include "tools/XlsxSheet.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -114,14 +114,15 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
         *error = QStringLiteral("Не удалось создать временную папку для книги");
         return false;
     }
-    const QString bookPath = scratch.filePath(QStringLiteral("book.xlsx"));
+    const QString kBookName = QStringLiteral("book.xlsx");
+    const QString bookPath = scratch.filePath(kBookName);
     {
         const CNumbers numbers;
         if (!numbers.active()) {
             *error = QStringLiteral("Не удалось переключить вид чисел для книги");
             return false;
         }
-        Workbook book(QFile::encodeName(bookPath), QFile::encodeName(scratch.path()));
+        Workbook book(libraryPath(scratch.path(), kBookName), libraryPath(scratch.path()));
         std::array<lxw_worksheet *, 6> sheets {};
         const QString names[] = {ticketsSheetName(), receiptSheetName(), monthsSheetName(),
                                  waitingSheetName(), clientsSheetName(), phonesSheetName()};

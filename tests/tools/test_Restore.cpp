@@ -13,8 +13,10 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#ifndef Q_OS_WIN
+#include <sys/xattr.h>
+#endif
 
 using namespace toolfixtures;
 using tools::BackupFolder;
@@ -40,6 +42,14 @@ QString shopMark()
 {
     return BackupFolder::registerMark(QStringLiteral("shop/base.dat"));
 }
+
+// Windows files have no POSIX mode, owner or link (QFile::link makes a shortcut there): what
+// a restore keeps of them is tested in win32_ToolFiles.
+#ifdef Q_OS_WIN
+constexpr bool kPosixFiles = false;
+#else
+constexpr bool kPosixFiles = true;
+#endif
 
 mode_t modeOf(const QString &path)
 {
@@ -81,15 +91,17 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.isEmpty(), run.err.constData());
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kBackup);
-        QCOMPARE(modeOf(QStringLiteral("shop/base.dat")), mode_t(0640));
+        if (kPosixFiles)
+            QCOMPARE(modeOf(QStringLiteral("shop/base.dat")), mode_t(0640));
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
 
         // The register as it was is a copy there now, with the register's mode.
         const QStringList copies = BackupFolder(kept, QStringLiteral("shop/base.dat")).copies();
         QCOMPARE(copies.size(), 1);
-        const QString keptCopy = kept + u'/' + copies.first();
+        const QString keptCopy = QDir::toNativeSeparators(kept + u'/' + copies.first());
         QCOMPARE(testsupport::readFile(keptCopy), kCurrent);
-        QCOMPARE(modeOf(keptCopy), mode_t(0640));
+        if (kPosixFiles)
+            QCOMPARE(modeOf(keptCopy), mode_t(0640));
         QStringList inShop {QStringLiteral(".base.dat.lock"), QStringLiteral("base.dat")};
         inShop << (timersFolder ? QStringLiteral("backups") : copies.first());
         inShop.sort();
@@ -158,6 +170,7 @@ private slots:
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kCurrent);
     }
 
+#ifndef Q_OS_WIN // owners, extended attributes and set-id bits
     // Root may give a file to anyone; the restored register belongs to whom it belonged.
     void keepsTheOwner()
     {
@@ -212,10 +225,13 @@ private slots:
         QVERIFY(::stat("shop/base.dat", &after) == 0);
         QVERIFY(after.st_ino != before.st_ino); // replaced by rename, not rewritten
     }
+#endif
 
     // A register that is a link: what it points to is replaced, and the link stays.
     void linkedRegister()
     {
+        if (!kPosixFiles)
+            QSKIP("a link on Windows is no file of QFile::link's");
         testsupport::WorkingFolder folder;
         makeShop();
         QVERIFY(QDir().mkdir(QStringLiteral("work")));
@@ -246,6 +262,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("programsName");
         QTest::newRow("same name") << QByteArray("shop/base.dat");
+        if (!kPosixFiles)
+            return;
         QTest::newRow("link to the folder") << QByteArray("shop-link/base.dat");
         QTest::newRow("link to the file") << QByteArray("till/base.dat");
     }
@@ -254,9 +272,12 @@ private slots:
         QFETCH(QByteArray, programsName);
         testsupport::WorkingFolder folder;
         makeShop();
-        QVERIFY(QFile::link(QStringLiteral("shop"), QStringLiteral("shop-link")));
-        QVERIFY(QDir().mkdir(QStringLiteral("till")));
-        QVERIFY(QFile::link(QStringLiteral("../shop/base.dat"), QStringLiteral("till/base.dat")));
+        if (kPosixFiles) {
+            QVERIFY(QFile::link(QStringLiteral("shop"), QStringLiteral("shop-link")));
+            QVERIFY(QDir().mkdir(QStringLiteral("till")));
+            QVERIFY(
+                QFile::link(QStringLiteral("../shop/base.dat"), QStringLiteral("till/base.dat")));
+        }
         const tickets::RegisterLock program(programsName);
         QVERIFY(program.held());
 

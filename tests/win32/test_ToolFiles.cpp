@@ -6,12 +6,16 @@
 #include "TestSupport.h"
 #include "ToolFixtures.h"
 #include "register/RegisterLock.h"
+#include "tools/BackupFolder.h"
 #include "tools/CommandLine.h"
 #include "tools/CsvExport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <windows.h>
@@ -291,6 +295,48 @@ private slots:
         verifyStillHidden(kRegister);
     }
 
+    // Rotation removes the register's oldest copies by name, and nothing else: not the copies
+    // of another register or of earlier versions, not a folder named like a copy.
+    void rotationRemovesOnlyTheOldestCopies()
+    {
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        QVERIFY(QDir().mkdir(QStringLiteral("copies")));
+        const QString mark = tools::BackupFolder::registerMark(kRegister);
+        const auto copyOn = [&mark](int day) {
+            return tools::BackupFolder::copyName(QDateTime(QDate(2020, 1, day), QTime(9, 0)), mark);
+        };
+        const QStringList others
+            = {QStringLiteral("notes.txt"), QStringLiteral("base-2000-01-03-000000.dat"),
+               tools::BackupFolder::copyName(
+                   QDateTime(QDate(2019, 1, 1), QTime(9, 0)),
+                   tools::BackupFolder::registerMark(QStringLiteral("other/base.dat")))};
+        QDir copies(QStringLiteral("copies"));
+        for (const QString &name : others)
+            QVERIFY(writeFile(copies.filePath(name), "mine"));
+        for (int day : {1, 2, 3})
+            QVERIFY(writeFile(copies.filePath(copyOn(day)),
+                              registerOf({ticket(QString::number(day))}, 9)));
+        QVERIFY(copies.mkdir(copyOn(4)));
+
+        const ToolRun run
+            = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies"),
+                       QStringLiteral("--keep"), QStringLiteral("2")});
+        QCOMPARE(run.exitCode, 0);
+        for (int day : {1, 2})
+            QVERIFY2(
+                run.out.contains(
+                    QStringLiteral("Удалена старая копия «copies\\%1»").arg(copyOn(day)).toUtf8()),
+                run.out.constData());
+        const tools::BackupFolder kept(QStringLiteral("copies"), kRegister);
+        QCOMPARE(kept.copies().size(), 2);
+        QCOMPARE(kept.copies().at(1), copyOn(3));
+        QCOMPARE(readFile(kept.pathOf(kept.copies().at(0))), shopRegister());
+        for (const QString &name : others)
+            QCOMPARE(readFile(copies.filePath(name)), QByteArray("mine"));
+        QVERIFY(QFileInfo(copies.filePath(copyOn(4))).isDir());
+    }
+
     // The replace of the register refused by Windows: the register as it was, nothing of the
     // replace beside it, and the copy of the register that restore made first.
     void refusedRestoreLeavesTheRegister()
@@ -349,6 +395,29 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.errText(), QString());
         QCOMPARE(readFile(output), tools::CsvWriter::exportRegister(shopRegister()));
+    }
+
+    // The workbook is made in the temporary folder first: one whose path the ANSI code page
+    // cannot hold (a user's name in another script) still takes it.
+    void workbookWithATemporaryFolderOutsideTheCodePage()
+    {
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        const QString temporary = folder.file(QStringLiteral("временная-ქართ-Әлия"));
+        QVERIFY(QDir().mkdir(temporary));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(temporary));
+        environment.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(temporary));
+        process.setProcessEnvironment(environment);
+        process.start(
+            QStringLiteral(TOLVIK_REGISTER),
+            {QStringLiteral("export"), QStringLiteral("--output"), QStringLiteral("tickets.xlsx")});
+        const ToolRun run = finishRun(process);
+        QCOMPARE(run.errText(), QString());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(readFile(QStringLiteral("tickets.xlsx")).startsWith("PK"));
+        QCOMPARE(namesIn(temporary), QStringList());
     }
 
     // A symbolic link of the running user's own is followed: the file it points at gets the

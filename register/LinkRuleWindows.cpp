@@ -76,8 +76,10 @@ QString refusedLinkOnTheWay(const QString &path)
         if (!step.empty() && step.back() != L'\\' && step.back() != L':' && isLink(step)) {
             if (user.empty())
                 user = runningUserSid();
+            // A link whose owner cannot be read belongs to no one the rule trusts.
             Sid linkOwner = ownerOf(step, true);
-            if (!trusted(linkOwner, user) && linkOwner != ownerOf(step, false))
+            if (linkOwner.empty()
+                || (!trusted(linkOwner, user) && linkOwner != ownerOf(step, false)))
                 return QString::fromStdWString(step);
         }
         if (end == std::wstring::npos)

@@ -35,6 +35,26 @@ bool appendRepresentable(QStringView text, QByteArray &out)
 
 } // namespace
 
+QStringView decodeInto(QByteArrayView bytes, QString &text)
+{
+    // Every character of the code page, by its byte.
+    static const QString kCharacters = [] {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        return platform::fromCp1251(all);
+    }();
+    // A copy that someone keeps keeps its own room; the next text gets room of its size.
+    if (text.isDetached())
+        text.resize(bytes.size());
+    else
+        text = QString(bytes.size(), Qt::Uninitialized);
+    QChar *dst = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        dst[i] = kCharacters[static_cast<unsigned char>(bytes[i])];
+    return text;
+}
+
 CellPattern::CellPattern(QStringView text)
     : m_text(text.toString())
 {
@@ -72,6 +92,17 @@ QString PackedRows::text(int column, int row) const
         return *textCell(column, row);
     const unsigned char *cell = packedCell(*slot, column);
     return platform::fromCp1251(QByteArrayView(cell + 1, cell[0]));
+}
+
+QStringView PackedRows::textInto(int column, int row, QString &buffer) const
+{
+    const Slot *slot = slotOf(column, row);
+    if (!slot)
+        return {};
+    if (slot->textCells & (1u << column))
+        return *textCell(column, row);
+    const unsigned char *cell = packedCell(*slot, column);
+    return decodeInto(QByteArrayView(cell + 1, cell[0]), buffer);
 }
 
 bool PackedRows::isEmpty(int column, int row) const
@@ -114,6 +145,19 @@ bool PackedRows::equals(int column, int row, const CellPattern &pattern) const
         return false;
     const unsigned char *cell = packedCell(*slot, column);
     return cell[0] == size && std::memcmp(cell + 1, pattern.bytes().data(), std::size_t(size)) == 0;
+}
+
+bool PackedRows::pieceEquals(int column, int row, DatePiece piece, const CellPattern &pattern) const
+{
+    const Slot *slot = slotOf(column, row);
+    if (!slot)
+        return pattern.text().isEmpty();
+    if (slot->textCells & (1u << column))
+        return datePiece(QStringView(*textCell(column, row)), piece) == pattern.text();
+    if (!pattern.representable())
+        return false;
+    const unsigned char *cell = packedCell(*slot, column);
+    return datePiece(QByteArrayView(cell + 1, cell[0]), piece) == pattern.bytes();
 }
 
 void PackedRows::makeStored(int row)

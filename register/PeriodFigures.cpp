@@ -2,7 +2,8 @@
 #include "register/PeriodFigures.h"
 
 #include "platform/IntegerText.h"
-#include "register/DatePieces.h"
+
+#include <limits>
 
 namespace tickets {
 
@@ -21,17 +22,29 @@ ReportPeriod ReportPeriod::fromFields(const QString &day, const QString &month, 
     return {Mode::Day, day + u'.' + month + u'.' + year};
 }
 
-QStringView ReportPeriod::keyOf(Mode mode, QStringView date)
+DatePiece ReportPeriod::pieceOf(Mode mode)
 {
+    // A day is the whole date text, however long.
+    constexpr DatePiece kWholeDate {0, std::numeric_limits<qsizetype>::max()};
     switch (mode) {
     case Mode::Day:
-        return date;
+        return kWholeDate;
     case Mode::Month:
-        return datePiece(date, kMonthAndYearPiece);
+        return kMonthAndYearPiece;
     case Mode::Year:
-        return datePiece(date, kYearPiece);
+        return kYearPiece;
     }
-    return date;
+    return kWholeDate;
+}
+
+QStringView ReportPeriod::keyOf(Mode mode, QStringView date)
+{
+    return datePiece(date, pieceOf(mode));
+}
+
+bool ReportPeriod::containsReturnDateOf(const TicketTable &table, int row) const
+{
+    return table.cellPieceEquals(row, colReturnDate, pieceOf(m_mode), m_key);
 }
 
 bool readAmount(QStringView cell, double &value)
@@ -68,18 +81,19 @@ PeriodFigures periodFigures(const TicketTable &table, qint32 recordCount,
 {
     PeriodFigures figures;
     const qint64 lastRow = qint64(recordCount) + 1;
+    QString costText, chargedText; // the matching rows' amounts, one row's at a time
     for (qint64 row = 1; row <= lastRow; ++row) {
         const int r = int(row);
-        if (!period.contains(table.cell(colReturnDate, r)))
+        if (!period.containsReturnDateOf(table, r))
             continue;
-        const QString cost = table.cell(colCost, r);
-        const QString charged = table.cell(colCharged, r);
+        const QStringView cost = table.cellInto(colCost, r, costText);
+        const QStringView charged = table.cellInto(colCharged, r, chargedText);
         const UnreadableAmounts unreadable = figures.addTicket(cost, charged);
         // The report stops at the first text that is not a whole number, with its error.
         if (unreadable.cost)
-            throw platform::ConversionError(cost);
+            throw platform::ConversionError(cost.toString());
         if (unreadable.charged)
-            throw platform::ConversionError(charged);
+            throw platform::ConversionError(charged.toString());
     }
     return figures;
 }

@@ -15,6 +15,15 @@ QString TicketTable::cell(int column, int row) const
     return isTicketRow(row) ? m_rows.text(column, row) : QString();
 }
 
+QStringView TicketTable::cellInto(int column, int row, QString &buffer) const
+{
+    if (row == 0) {
+        buffer = cell(column, row);
+        return buffer;
+    }
+    return isTicketRow(row) ? m_rows.textInto(column, row, buffer) : QStringView();
+}
+
 bool TicketTable::cellIsEmpty(int column, int row) const
 {
     if (row == 0)
@@ -45,6 +54,15 @@ bool TicketTable::cellEquals(int row, int column, QStringView text) const
     if (!isTicketRow(row))
         return text.isEmpty();
     return m_rows.equals(column, row, patternFor(text));
+}
+
+bool TicketTable::cellPieceEquals(int row, int column, DatePiece piece, QStringView text) const
+{
+    if (row == 0)
+        return datePiece(QStringView(cell(column, row)), piece) == text;
+    if (!isTicketRow(row))
+        return text.isEmpty();
+    return m_rows.pieceEquals(column, row, piece, patternFor(text));
 }
 
 RowCells TicketTable::rowCells(int row) const

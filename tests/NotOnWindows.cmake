@@ -6,7 +6,9 @@ tolvik_not_on_windows("the Debian package" packaging)
 tolvik_not_on_windows("LibreOffice, which reads the exported tables back, is a Debian program"
   tools_SpreadsheetRoundTrip tools_WorkbookSheets)
 tolvik_not_on_windows("POSIX modes, owners, groups, links and users of what tolvik-register writes; the Windows forms are tested in win32_ToolFiles"
-  tools_OutputAndLinks tools_Backup)
+  tools_OutputAndLinks)
+tolvik_not_on_windows("POSIX modes, extended attributes and links of the copies, and backups stopped and watched through /proc; the Windows backup, its rotation and kills mid-copy are tested in win32_ToolFiles"
+  tools_Backup)
 tolvik_not_on_windows("POSIX fault injection into tolvik-register's system calls"
   tools_ToolSyscallFaults)
 tolvik_not_on_windows("a named pipe and a register only root may read, as nobody"

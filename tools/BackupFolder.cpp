@@ -179,6 +179,7 @@ BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
                                          const QDateTime &now) const
 {
     Stored result;
+    removeKilledCopies();
     const QString name = copyName(now, m_mark);
     const QStringList existing = ranked(copies(), stampOf(name));
     if (!existing.isEmpty() && holdsBytes(pathOf(existing.first()), bytes)) {

@@ -46,6 +46,9 @@ bool BackupFolder::isPlainFile(const QString &path)
     return ::lstat(fileNameBytes(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A copy being written has no name until it is whole: a killed one leaves nothing.
+void BackupFolder::removeKilledCopies() const { }
+
 int BackupFolder::removeFile(const QString &path)
 {
     return ::unlink(fileNameBytes(path).constData()) == 0 ? 0 : errno;

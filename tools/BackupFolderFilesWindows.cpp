@@ -5,6 +5,8 @@
 
 #include "register/NativeFile.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <vector>
 
@@ -80,6 +82,19 @@ bool BackupFolder::isPlainFile(const QString &path)
     return attributes != INVALID_FILE_ATTRIBUTES
         && !(attributes
              & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// A copy is written under its name and ".tolvik-new" until it is whole. One that another
+// backup is still writing is open without sharing, and stays.
+void BackupFolder::removeKilledCopies() const
+{
+    const QString ending = u'-' + m_mark + QStringLiteral(".dat.tolvik-new");
+    const QStringList pending = QDir(m_folder).entryList({QStringLiteral("base-*") + ending},
+                                                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : pending) {
+        if (isCopyName(name.chopped(sizeof ".tolvik-new" - 1)))
+            removeFile(pathOf(name));
+    }
 }
 
 int BackupFolder::removeFile(const QString &path)

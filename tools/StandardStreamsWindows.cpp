@@ -44,7 +44,10 @@ int writeStream(DWORD which, QByteArrayView bytes)
         std::size_t left = text.size();
         while (left > 0) {
             DWORD written = 0;
-            const DWORD piece = DWORD(qMin<std::size_t>(left, 8192));
+            DWORD piece = DWORD(qMin<std::size_t>(left, 8192));
+            // A character of two UTF-16 units goes to the console whole.
+            if (piece < left && QChar::isHighSurrogate(at[piece - 1]))
+                --piece;
             if (!WriteConsoleW(stream, at, piece, &written, nullptr) || written == 0)
                 return failed(GetLastError());
             at += written;
@@ -58,6 +61,7 @@ int writeStream(DWORD which, QByteArrayView bytes)
 
 } // namespace
 
+// What the C runtime itself writes there (a message of Qt's, libxlsxwriter's) keeps its bytes too.
 void prepareStandardStreams()
 {
     ::_setmode(_fileno(stdout), _O_BINARY);

@@ -2,7 +2,7 @@
 // strings inline): written in a private temporary folder, then put in place as a whole.
 #include "tools/XlsxExport.h"
 
-#include "platform/Cp1251.h"
+#include "register/PackedRows.h"
 #include "register/TicketRecord.h"
 #include "tools/CNumbers.h"
 #include "tools/LibraryPath.h"
@@ -18,7 +18,10 @@
 #include <xlsxwriter.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tools {
 namespace {
@@ -53,6 +56,19 @@ public:
     Workbook(const Workbook &) = delete;
     Workbook &operator=(const Workbook &) = delete;
     lxw_workbook *get() const { return m_book; }
+    // In constant_memory mode a sheet's rows go to a temporary file of its own as they are
+    // written, to be read back when the workbook is closed: nearly a hundred megabytes for a
+    // full register, in the C library's block-sized pieces unless the file is given a larger
+    // buffer. The file is new, nothing is written to it yet, so its buffer may still be set;
+    // the buffer lives as long as this workbook, past its closing.
+    void giveRoomToRows(lxw_worksheet *sheet)
+    {
+        constexpr std::size_t kRowsBuffer = 256 * 1024;
+        if (!sheet->optimize_tmpfile)
+            return;
+        m_rowBuffers.push_back(std::make_unique_for_overwrite<char[]>(kRowsBuffer));
+        std::setvbuf(sheet->optimize_tmpfile, m_rowBuffers.back().get(), _IOFBF, kRowsBuffer);
+    }
     lxw_error close()
     {
         const lxw_error result = workbook_close(m_book);
@@ -61,6 +77,8 @@ public:
     }
 
 private:
+    // Freed with this object, after its destructor has closed the workbook and its files.
+    std::vector<std::unique_ptr<char[]>> m_rowBuffers;
     lxw_workbook *m_book = nullptr;
 };
 
@@ -130,6 +148,7 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
             sheets[i] = workbook_add_worksheet(book.get(), names[i].toUtf8().constData());
             if (!sheets[i])
                 break;
+            book.giveRoomToRows(sheets[i]);
         }
         if (!sheets.back()) {
             *error = QStringLiteral("Не удалось начать книгу");
@@ -183,12 +202,11 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
     return writeOutput(path, book.bytes, error);
 }
 
-RowCells ticketCells(QByteArrayView record)
+// The record's cells decoded into cells, whose strings' room is reused from ticket to ticket.
+void decodeTicketInto(QByteArrayView record, RowCells &cells)
 {
-    RowCells cells;
     for (int c = 0; c < kColumnCount; ++c)
-        cells[c] = platform::fromCp1251(fieldBytes(record, c));
-    return cells;
+        decodeInto(fieldBytes(record, c), cells[c]);
 }
 
 } // namespace
@@ -223,19 +241,25 @@ std::optional<double> spreadsheetWholeNumber(QStringView text)
         return std::nullopt;
     if (digits.size() != text.size() && digits == u"0")
         return std::nullopt;
+    // Fifteen digits are below 2^53: the whole number and its double are the same.
+    qint64 value = 0;
     for (QChar ch : digits) {
         if (ch < u'0' || ch > u'9')
             return std::nullopt;
+        value = value * 10 + (ch.unicode() - u'0');
     }
-    return text.toDouble();
+    return double(digits.size() == text.size() ? value : -value);
 }
 
 bool exportXlsx(const QString &registerPath, const QString &path, const QDate &today,
                 QString *error)
 {
     const TicketSource source = [&](const auto &take, ReceiptLines *lines, QString *failure) {
-        const ChunkedRead read = forEachTicketRecordIn(
-            registerPath, [&](QByteArrayView record) { take(ticketCells(record)); });
+        RowCells cells;
+        const ChunkedRead read = forEachTicketRecordIn(registerPath, [&](QByteArrayView record) {
+            decodeTicketInto(record, cells);
+            take(cells);
+        });
         if (!read.read) {
             *failure = read.message;
             return false;

@@ -39,6 +39,26 @@ qsizetype shownWidth(double value, bool fraction)
     return fraction ? width + 3 : width;
 }
 
+// The text with its control characters as escapes, and an underscore that would read as one
+// escaped too.
+QString escapedText(QStringView text)
+{
+    QString escaped;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (isXmlControl(ch)) {
+            escaped += QStringLiteral("_x%1_").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+        } else if (ch == u'_' && text.mid(i).size() >= 7 && text[i + 1] == u'x'
+                   && text[i + 6] == u'_') {
+            // A text that already reads as an escape keeps its underscore by escaping it.
+            escaped += QStringLiteral("_x005F_");
+        } else {
+            escaped += ch;
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 CellFormats::CellFormats(lxw_workbook *book)
@@ -51,26 +71,48 @@ CellFormats::CellFormats(lxw_workbook *book)
 {
 }
 
-QByteArray cellText(const QString &text)
+const char *cellTextInto(QStringView text, QByteArray &buffer)
 {
-    const bool plain = std::none_of(text.begin(), text.end(),
-                                    [](QChar ch) { return isXmlControl(ch) || ch == u'_'; });
-    if (plain)
-        return text.toUtf8();
-    QString escaped;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (isXmlControl(ch)) {
-            escaped += QStringLiteral("_x%1_").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
-        } else if (ch == u'_' && QStringView(text).mid(i).size() >= 7 && text[i + 1] == u'x'
-                   && text[i + 6] == u'_') {
-            // A text that already reads as an escape keeps its underscore by escaping it.
-            escaped += QStringLiteral("_x005F_");
+    // At most three bytes a UTF-16 unit: a pair of two takes four.
+    buffer.resize(3 * text.size());
+    auto *out = reinterpret_cast<unsigned char *>(buffer.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            // The rare text that needs an escape is made anew, the usual one in this one pass.
+            if (unit == u'_' || isXmlControl(QChar(unit))) {
+                buffer = escapedText(text).toUtf8();
+                return buffer.constData();
+            }
+            *out++ = static_cast<unsigned char>(unit);
+        } else if (unit < 0x800) {
+            *out++ = static_cast<unsigned char>(0xC0 | unit >> 6);
+            *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+        } else if (!QChar::isSurrogate(unit)) {
+            *out++ = static_cast<unsigned char>(0xE0 | unit >> 12);
+            *out++ = static_cast<unsigned char>(0x80 | (unit >> 6 & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size()
+                   && text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(unit, text[++i].unicode());
+            *out++ = static_cast<unsigned char>(0xF0 | code >> 18);
+            *out++ = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
         } else {
-            escaped += ch;
+            *out++ = '?';
         }
     }
-    return escaped.toUtf8();
+    // Qt keeps the zero byte after the end, and a smaller size keeps the room.
+    buffer.truncate(reinterpret_cast<char *>(out) - buffer.data());
+    return buffer.constData();
+}
+
+QByteArray cellText(QStringView text)
+{
+    QByteArray bytes;
+    cellTextInto(text, bytes);
+    return bytes;
 }
 
 XlsxSheet::XlsxSheet(lxw_worksheet *sheet, const CellFormats &formats)
@@ -89,17 +131,17 @@ void XlsxSheet::writeCaptions(lxw_row_t row, const QStringList &captions)
 {
     for (int c = 0; c < captions.size(); ++c) {
         fitWidth(c, captions[c].size());
-        worksheet_write_string(m_sheet, row, lxw_col_t(c), cellText(captions[c]).constData(),
+        worksheet_write_string(m_sheet, row, lxw_col_t(c), cellTextInto(captions[c], m_cellText),
                                m_formats.header);
     }
 }
 
-void XlsxSheet::writeText(lxw_row_t row, int column, const QString &text)
+void XlsxSheet::writeText(lxw_row_t row, int column, QStringView text)
 {
     if (text.isEmpty())
         return;
     fitWidth(column, text.size());
-    worksheet_write_string(m_sheet, row, lxw_col_t(column), cellText(text).constData(),
+    worksheet_write_string(m_sheet, row, lxw_col_t(column), cellTextInto(text, m_cellText),
                            m_formats.text);
 }
 
@@ -116,13 +158,14 @@ void XlsxSheet::writeDate(lxw_row_t row, int column, const QDate &date, lxw_form
         return;
     }
     fitWidth(column, kDateTextLength);
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    lxw_datetime when {year, month, day, 0, 0, 0};
-    worksheet_write_datetime(m_sheet, row, lxw_col_t(column), &when, format);
+    // A date cell holds the days since 30 December 1899, for the dates from 1901 on that it is
+    // written for: the number libxlsxwriter's date call writes, without its longer way there.
+    static const qint64 kDayZero = QDate(1899, 12, 30).toJulianDay();
+    worksheet_write_number(m_sheet, row, lxw_col_t(column), double(date.toJulianDay() - kDayZero),
+                           format);
 }
 
-void XlsxSheet::writeDateText(lxw_row_t row, int column, const QString &text)
+void XlsxSheet::writeDateText(lxw_row_t row, int column, QStringView text)
 {
     if (const auto date = spreadsheetDate(text)) {
         writeDate(row, column, *date, m_formats.date);

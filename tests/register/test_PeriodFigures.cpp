@@ -21,7 +21,7 @@ PeriodFigures figures(qint32 count, double cost, double charged)
 
 QStringList period(const char *day, const char *month, const char *year)
 {
-    return {QLatin1String(day), QLatin1String(month), QLatin1String(year)};
+    return {QString::fromUtf8(day), QString::fromUtf8(month), QString::fromUtf8(year)};
 }
 
 } // namespace
@@ -103,6 +103,21 @@ void PeriodFiguresTest::periodOfTable_data()
         << figures(0, 0, 0);
     QTest::newRow("spaces in the year count")
         << QStringList {"15.03.2009|1|3"} << 1 << period("--", "--", "2009 ") << figures(0, 0, 0);
+    // Dates with a character the code page lacks are kept as text: their pieces are cut by
+    // character as the others are by byte, and a character outside the Basic Multilingual
+    // Plane counts twice, as it does in the text.
+    QTest::newRow("date kept as text") << QStringList {"日5.03.2009|1|3", "15.03.2009|10|30"} << 2
+                                       << period("--", "03", "2009") << figures(2, 11, 33);
+    QTest::newRow("date kept as text, two-unit character")
+        << QStringList {"😀5.03.2009|1|3", "😀.03.2009|10|30"} << 2 << period("--", "03", "2009")
+        << figures(1, 10, 30);
+    QTest::newRow("year the code page lacks")
+        << QStringList {"01.01.20日9|1|3", "01.01.2009|10|30"} << 2 << period("--", "--", "20日9")
+        << figures(1, 1, 3);
+    QTest::newRow("day kept as text") << QStringList {"15.03.2009日|1|3", "15.03.2009|10|30"} << 2
+                                      << period("15", "03", "2009日") << figures(1, 1, 3);
+    QTest::newRow("Cyrillic year piece") << QStringList {"01.01.Двадцать|1|3", "01.01.Дв|10|30"}
+                                         << 2 << period("--", "--", "Двад") << figures(1, 1, 3);
 }
 
 void PeriodFiguresTest::periodOfTable()
@@ -132,6 +147,8 @@ void PeriodFiguresTest::reportStopsAtTheFirstBadCell_data()
                                 << "5,50";
     QTest::newRow("past 32 bits") << QStringList {"01.05.2017|2147483648|1"} << "2017"
                                   << "2147483648";
+    QTest::newRow("cost kept as text") << QStringList {"01.05.2017|12日|5"} << "2017"
+                                       << "12日";
     QTest::newRow("cost before charge") << QStringList {"01.05.2017|a|b"} << "2017"
                                         << "a";
     QTest::newRow("first bad row")

@@ -49,6 +49,9 @@ const QStringList &awkwardTexts()
 QString mismatch(const TicketTable &table, const std::vector<RowCells> &rows)
 {
     const int lastRow = int(rows.size()) + 3;
+    QString reused; // every cell read into it in turn, as a scan reads them
+    QString kept; // a copy of the cell read before, which the next read leaves alone
+    QString keptText;
     for (int row = 1; row <= lastRow; ++row) {
         const RowCells expected = row <= int(rows.size()) ? rows[row - 1] : RowCells {};
         for (int c = 0; c < kColumnCount; ++c) {
@@ -61,6 +64,17 @@ QString mismatch(const TicketTable &table, const std::vector<RowCells> &rows)
                 return where + QStringLiteral(": does not match its own text");
             if (table.cellEquals(row, c, text + u'я') || table.cellStartsWith(row, c, text + u'я'))
                 return where + QStringLiteral(": matches a longer text");
+            if (table.cellInto(c, row, reused) != text || kept != keptText)
+                return where + QStringLiteral(": reads otherwise into a reused string");
+            kept = reused; // shares the reused string's room
+            keptText = QString(reused.constData(), reused.size()); // a copy of its own
+            for (const DatePiece piece : {kDayPiece, kYearPiece, kMonthAndYearPiece}) {
+                const QStringView own = datePiece(QStringView(text), piece);
+                if (!table.cellPieceEquals(row, c, piece, own)
+                    || table.cellPieceEquals(row, c, piece, own.toString() + u'я'))
+                    return where
+                        + QStringLiteral(": its piece from %1 reads otherwise").arg(piece.from);
+            }
             const QString questioned = platform::fromCp1251(platform::toCp1251(text));
             if (questioned != text
                 && (table.cellEquals(row, c, questioned)

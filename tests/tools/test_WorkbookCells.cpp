@@ -2,6 +2,7 @@
 // as the very same text.
 #include "TestMain.h"
 #include "tools/XlsxExport.h"
+#include "tools/XlsxSheet.h"
 
 #include <QTest>
 
@@ -61,6 +62,59 @@ private slots:
         QCOMPARE(read.has_value(), number);
         if (number)
             QCOMPARE(*read, value);
+    }
+
+    // A cell's text in the sheet's UTF-8: plain texts as QString::toUtf8 gives them, control
+    // characters and what reads as an escape escaped.
+    void cellTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("utf8");
+        const auto units = [](std::initializer_list<char16_t> list) {
+            return QString(reinterpret_cast<const QChar *>(std::data(list)),
+                           qsizetype(list.size()));
+        };
+        QTest::newRow("ASCII") << QStringLiteral("Nokia 3310") << QByteArray("Nokia 3310");
+        QTest::newRow("Cyrillic") << QStringLiteral("Иванов Ё.")
+                                  << QStringLiteral("Иванов Ё.").toUtf8();
+        QTest::newRow("three bytes")
+            << QStringLiteral("№ 5 €") << QByteArray("\xE2\x84\x96 5 \xE2\x82\xAC");
+        QTest::newRow("pair") << QStringLiteral("a😀b")
+                              << QByteArray("a\xF0\x9F\x98\x80"
+                                            "b");
+        QTest::newRow("lone high surrogate") << units({u'a', 0xD83D, u'b'}) << QByteArray("a?b");
+        QTest::newRow("lone low surrogate") << units({0xDE00, u'b'}) << QByteArray("?b");
+        QTest::newRow("high surrogate last") << units({u'b', 0xD83D}) << QByteArray("b?");
+        QTest::newRow("two high surrogates")
+            << units({0xD83D, 0xD83D, 0xDE00}) << QByteArray("?\xF0\x9F\x98\x80");
+        QTest::newRow("noncharacter") << units({0xFFFF}) << QByteArray("\xEF\xBF\xBF");
+        QTest::newRow("control") << QStringLiteral("a\x01"
+                                                   "b\tc")
+                                 << QByteArray("a_x0001_b\tc");
+        QTest::newRow("escape look-alike")
+            << QStringLiteral("_x0041_") << QByteArray("_x005F_x0041_");
+        QTest::newRow("underscore") << QStringLiteral("a_b") << QByteArray("a_b");
+        QTest::newRow("empty") << QString() << QByteArray();
+    }
+
+    void cellTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, utf8);
+        QCOMPARE(tools::cellText(text), utf8);
+        if (!text.contains(u'_') && !text.contains(u'\x01'))
+            QCOMPARE(tools::cellText(text), text.toUtf8());
+    }
+
+    // The buffer is reused: a shorter text after a longer one ends where it should.
+    void cellTextBufferReused()
+    {
+        QByteArray buffer;
+        QCOMPARE(QByteArray(tools::cellTextInto(u"Самсунг Галакси", buffer)),
+                 QStringLiteral("Самсунг Галакси").toUtf8());
+        const char *shorter = tools::cellTextInto(u"LG", buffer);
+        QCOMPARE(QByteArray(shorter), QByteArray("LG"));
+        QCOMPARE(buffer.size(), 2);
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QThread>
 
 #include <windows.h>
 
@@ -157,18 +158,37 @@ private slots:
         QCOMPARE(intoAFile ? readFile(outputFile) : run.out, expected);
     }
 
-    // A reader that is gone: Windows has no SIGPIPE, the write fails, and the export says so
-    // and ends with status 2.
-    void readerGoneIsStatusTwo()
+    // What the program ends with when its standard output is lost: a pipe without a reader
+    // (Windows has no SIGPIPE: the write fails), or no standard output at all (a program
+    // started without one, as a hidden task may be). The backup is made all the same.
+    void lostOutputIsStatusTwo_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("intoAPipe");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("export into a pipe without a reader")
+            << QStringLiteral("export") << true
+            << QStringLiteral("Не удалось вывести таблицу: канал закрыт читающей программой");
+        QTest::newRow("backup without standard output")
+            << QStringLiteral("backup --to copies") << false
+            << QStringLiteral("Не удалось вывести результат: вывод закрыт");
+    }
+
+    void lostOutputIsStatusTwo()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, intoAPipe);
+        QFETCH(QString, message);
         WorkingFolder folder;
         QVERIFY(writeFile(kRegister, shopRegister()));
         SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
         HANDLE reader = nullptr;
         HANDLE writer = nullptr;
-        QVERIFY(CreatePipe(&reader, &writer, &inherited, 0));
-        // The pipe has no reader left before the program writes its first byte.
-        CloseHandle(reader);
+        if (intoAPipe) {
+            QVERIFY(CreatePipe(&reader, &writer, &inherited, 0));
+            // The pipe has no reader left before the program writes its first byte.
+            CloseHandle(reader);
+        }
         const HANDLE errors = CreateFileW(L"errors.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         QVERIFY(errors != INVALID_HANDLE_VALUE);
@@ -178,13 +198,15 @@ private slots:
         startup.hStdInput = INVALID_HANDLE_VALUE;
         startup.hStdOutput = writer;
         startup.hStdError = errors;
-        std::wstring command = L"\""
-            + QDir::toNativeSeparators(QStringLiteral(TOLVIK_REGISTER)).toStdWString()
-            + L"\" export";
+        std::wstring line = L"\""
+            + QDir::toNativeSeparators(QStringLiteral(TOLVIK_REGISTER)).toStdWString() + L"\" "
+            + command.toStdWString();
         PROCESS_INFORMATION process = {};
-        const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                            nullptr, nullptr, &startup, &process);
-        CloseHandle(writer);
+        // No console of its own either: a console would lend it standard handles.
+        const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                            DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
+        if (writer)
+            CloseHandle(writer);
         CloseHandle(errors);
         QVERIFY(started);
         QCOMPARE(WaitForSingleObject(process.hProcess, 60000), DWORD(WAIT_OBJECT_0));
@@ -194,8 +216,9 @@ private slots:
         CloseHandle(process.hProcess);
         QCOMPARE(status, DWORD(2));
         QCOMPARE(QString::fromUtf8(readFile(QStringLiteral("errors.txt"))),
-                 QStringLiteral("tolvik-register: Не удалось вывести таблицу: канал закрыт "
-                                "читающей программой\n"));
+                 QStringLiteral("tolvik-register: ") + message + u'\n');
+        if (!intoAPipe)
+            QCOMPARE(tools::BackupFolder(QStringLiteral("copies"), kRegister).copies().size(), 1);
     }
 
     // --output over an existing file: the new table in its place, its attributes kept,
@@ -213,6 +236,28 @@ private slots:
                  tools::CsvWriter::exportRegister(shopRegister()));
         QCOMPARE(namesIn(folder.path()), (QStringList {kRegister, QStringLiteral("tickets.csv")}));
         verifyStillHidden(QStringLiteral("tickets.csv"));
+    }
+
+    // A file with a second name (a hard link) is written in place: both names still show
+    // one file, with the new table.
+    void outputWithAnotherNameIsWrittenInPlace()
+    {
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        QVERIFY(writeFile(QStringLiteral("tickets.csv"), "old table, longer than nothing"));
+        if (!CreateHardLinkW(folder.file(QStringLiteral("copy.csv")).toStdWString().c_str(),
+                             folder.file(QStringLiteral("tickets.csv")).toStdWString().c_str(),
+                             nullptr))
+            QSKIP("this file system makes no hard links");
+        const ToolRun run = runTool(
+            {QStringLiteral("export"), QStringLiteral("--output"), QStringLiteral("tickets.csv")});
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray csv = tools::CsvWriter::exportRegister(shopRegister());
+        QCOMPARE(readFile(QStringLiteral("tickets.csv")), csv);
+        QCOMPARE(readFile(QStringLiteral("copy.csv")), csv);
+        QCOMPARE(
+            namesIn(folder.path()),
+            (QStringList {kRegister, QStringLiteral("copy.csv"), QStringLiteral("tickets.csv")}));
     }
 
     // A device is written into, never replaced.
@@ -295,6 +340,32 @@ private slots:
         verifyStillHidden(kRegister);
     }
 
+    // The daily backup runs while the program is open: the program's lock is on a file of its
+    // own, and the register is read sharing everything a save of the program needs.
+    void backupWhileTheProgramIsOpen_data()
+    {
+        QTest::addColumn<bool>("registerHeldOpen");
+        QTest::newRow("the program's lock held") << false;
+        QTest::newRow("the register open in another program too") << true;
+    }
+
+    void backupWhileTheProgramIsOpen()
+    {
+        QFETCH(bool, registerHeldOpen);
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        const tickets::RegisterLock program;
+        QVERIFY(program.held());
+        const HeldFile held(registerHeldOpen ? kRegister : QString());
+        QCOMPARE(held.isValid(), registerHeldOpen);
+        const ToolRun run
+            = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
+        QCOMPARE(run.exitCode, 0);
+        const QString copy = onlyCopyIn(QStringLiteral("copies"));
+        QVERIFY(!copy.isEmpty());
+        QCOMPARE(readFile(copy), shopRegister());
+    }
+
     // Rotation removes the register's oldest copies by name, and nothing else: not the copies
     // of another register or of earlier versions, not a folder named like a copy.
     void rotationRemovesOnlyTheOldestCopies()
@@ -335,6 +406,53 @@ private slots:
         for (const QString &name : others)
             QCOMPARE(readFile(copies.filePath(name)), QByteArray("mine"));
         QVERIFY(QFileInfo(copies.filePath(copyOn(4))).isDir());
+    }
+
+    // Killed while it writes, a backup leaves whole copies only: the copy gets its name once
+    // it is complete and flushed, and what a killed one left under its pending name goes
+    // with the next backup.
+    void killedBackupLeavesWholeCopiesOnly()
+    {
+        WorkingFolder folder;
+        QList<QStringList> tickets;
+        for (int number = 1; number <= 20000; ++number)
+            tickets << ticket(QString::number(number));
+        QList<QByteArray> registers;
+        const QStringList arguments
+            = {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")};
+        const auto pendingCopy = [] {
+            return !QDir(QStringLiteral("copies"))
+                        .entryList({QStringLiteral("*.tolvik-new")}, QDir::Files | QDir::Hidden)
+                        .isEmpty();
+        };
+        int killedWriting = 0;
+        for (int round = 0; round < 5; ++round) {
+            // Each round a register of its own, so that each one's backup writes a copy.
+            registers << registerOf(tickets, 20001 + round);
+            QVERIFY(writeFile(kRegister, registers.last()));
+            QProcess backup;
+            backup.start(QStringLiteral(TOLVIK_REGISTER), arguments);
+            QVERIFY(backup.waitForStarted());
+            for (int wait = 0;
+                 wait < 2000 && !pendingCopy() && backup.state() != QProcess::NotRunning; ++wait)
+                QThread::msleep(5);
+            QThread::msleep(round * 20);
+            killedWriting += backup.state() != QProcess::NotRunning;
+            backup.kill();
+            QVERIFY(backup.waitForFinished());
+            const tools::BackupFolder copies(QStringLiteral("copies"), kRegister);
+            for (const QString &name : copies.copies())
+                QVERIFY2(registers.contains(readFile(copies.pathOf(name))), qPrintable(name));
+        }
+        QVERIFY(killedWriting > 0);
+        registers << registerOf(tickets, 30000);
+        QVERIFY(writeFile(kRegister, registers.last()));
+        const ToolRun last = runTool(arguments);
+        QCOMPARE(last.exitCode, 0);
+        QVERIFY(!pendingCopy());
+        const tools::BackupFolder copies(QStringLiteral("copies"), kRegister);
+        QCOMPARE(readFile(copies.pathOf(copies.copies().first())), registers.last());
+        QCOMPARE(namesIn(QStringLiteral("copies")), copies.copies());
     }
 
     // The replace of the register refused by Windows: the register as it was, nothing of the

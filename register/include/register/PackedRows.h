@@ -2,6 +2,7 @@
 // buffer, decoded only when something shows a cell.
 #pragma once
 
+#include "register/DatePieces.h"
 #include "register/TicketColumns.h"
 
 #include <QByteArray>
@@ -17,6 +18,11 @@
 namespace tickets {
 
 using RowCells = std::array<QString, kColumnCount>;
+
+// Decodes code page bytes into text, reusing its room unless a copy of text is kept elsewhere:
+// a scan that decodes one cell after another into the same string makes no new one for each.
+// Returns text.
+QStringView decodeInto(QByteArrayView bytes, QString &text);
 
 // A text to compare cells with, in the code page once for a whole scan.
 class CellPattern
@@ -50,9 +56,16 @@ public:
     int storedRows() const { return int(m_slots.size()); }
 
     QString text(int column, int row) const;
+    // The same text decoded into buffer, whose room is reused, so that a scan reading one cell
+    // of many rows makes no new string for each; a cell kept as text is viewed where it is.
+    // The view is valid until buffer or the rows change.
+    QStringView textInto(int column, int row, QString &buffer) const;
     bool isEmpty(int column, int row) const;
     bool startsWith(int column, int row, const CellPattern &pattern) const;
     bool equals(int column, int row, const CellPattern &pattern) const;
+    // Whether the piece of the cell's text cut by position, as datePiece cuts it, is pattern's
+    // text; compared on the bytes, without decoding the cell.
+    bool pieceEquals(int column, int row, DatePiece piece, const CellPattern &pattern) const;
 
     void setRow(int row, const RowCells &cells);
     void setCell(int column, int row, QStringView text);

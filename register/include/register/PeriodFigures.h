@@ -3,6 +3,7 @@
 // window and for tolvik-register's workbook.
 #pragma once
 
+#include "register/DatePieces.h"
 #include "register/TicketTable.h"
 
 #include <QString>
@@ -34,8 +35,12 @@ public:
     Mode mode() const { return m_mode; }
     const QString &key() const { return m_key; }
     bool contains(QStringView returnDate) const { return keyOf(m_mode, returnDate) == m_key; }
+    // The same for the return date of a table row, compared on the table's bytes.
+    bool containsReturnDateOf(const TicketTable &table, int row) const;
 
 private:
+    static DatePiece pieceOf(Mode mode);
+
     Mode m_mode;
     QString m_key;
 };

@@ -25,6 +25,9 @@ public:
     QString cell(int column, int row) const;
     // The same text as cell(): a decoded copy, not a view into the table.
     QString cellView(int column, int row) const { return cell(column, row); }
+    // The text of a cell decoded into buffer, whose room is reused from row to row; valid until
+    // buffer or the table changes.
+    QStringView cellInto(int column, int row, QString &buffer) const;
     bool cellIsEmpty(int column, int row) const;
     void setCell(int column, int row, const QString &text);
 
@@ -33,6 +36,9 @@ public:
     // for every row: its bytes are worked out once, on the first call with it.
     bool cellStartsWith(int row, int column, QStringView text) const;
     bool cellEquals(int row, int column, QStringView text) const;
+    // Whether the piece of a cell cut by position, as datePiece cuts it, is text; the same
+    // byte comparison.
+    bool cellPieceEquals(int row, int column, DatePiece piece, QStringView text) const;
 
     RowCells rowCells(int row) const;
     void setRowCells(int row, const RowCells &cells);

@@ -76,6 +76,8 @@ private:
     static bool isPlainFile(const QString &path);
     // 0, or the error number of the failed removal.
     static int removeFile(const QString &path);
+    // Removes what backups of this register that were killed while writing left here.
+    void removeKilledCopies() const;
 
     // names (this register's copies) newest first, as far as the clock can tell: those
     // dated up to stamp by their dates, then those dated after it.

@@ -27,9 +27,13 @@ struct CellFormats
     lxw_format *fraction; // an average
 };
 
-// A text made fit for a cell: XML has no place for most control characters, which become the
-// spreadsheet's own escape _xHHHH_ that it shows as the character.
-QByteArray cellText(const QString &text);
+// A text made fit for a cell, in UTF-8: XML has no place for most control characters, which
+// become the spreadsheet's own escape _xHHHH_ that it shows as the character. A lone surrogate
+// becomes "?", as in QString::toUtf8.
+QByteArray cellText(QStringView text);
+// The same into buffer, whose room is reused from cell to cell; the text ends with a zero byte
+// and stays valid until buffer changes.
+const char *cellTextInto(QStringView text, QByteArray &buffer);
 
 class XlsxSheet
 {
@@ -41,7 +45,7 @@ public:
     // A bold row of captions further down, such as the head of a block.
     void writeCaptions(lxw_row_t row, const QStringList &captions);
 
-    void writeText(lxw_row_t row, int column, const QString &text);
+    void writeText(lxw_row_t row, int column, QStringView text);
     void writeNumber(lxw_row_t row, int column, double value, lxw_format *format);
     void writeWhole(lxw_row_t row, int column, double value)
     {
@@ -50,7 +54,7 @@ public:
     // A date cell when the spreadsheet can hold the date, else its date text DD.MM.YYYY.
     void writeDate(lxw_row_t row, int column, const QDate &date, lxw_format *format);
     // A date cell when text is a date a spreadsheet can hold, else text as it stands.
-    void writeDateText(lxw_row_t row, int column, const QString &text);
+    void writeDateText(lxw_row_t row, int column, QStringView text);
     // Widens a column as for a cell of width characters (a number, a date).
     void fitWidth(int column, qsizetype characters);
 
@@ -64,6 +68,7 @@ private:
     lxw_worksheet *m_sheet;
     const CellFormats &m_formats;
     std::vector<qsizetype> m_widest; // characters, by column
+    QByteArray m_cellText; // the UTF-8 of the cell being written
 };
 
 } // namespace tools

@@ -116,6 +116,50 @@ private slots:
         QCOMPARE(QByteArray(shorter), QByteArray("LG"));
         QCOMPARE(buffer.size(), 2);
     }
+
+    // The styles list the formats in the order cells first used them, each under the number
+    // the cells name it by; the header and the texts share one number format, "@".
+    void stylesInOrderOfUse()
+    {
+        tools::CellFormats formats;
+        QCOMPARE(formats.styleOf(formats.header), 1);
+        QCOMPARE(formats.styleOf(formats.whole), 2);
+        QCOMPARE(formats.styleOf(formats.text), 3);
+        QCOMPARE(formats.styleOf(formats.whole), 2);
+        const QByteArray styles = formats.stylesXml();
+        QVERIFY(styles.contains("<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"@\"/>"
+                                "<numFmt numFmtId=\"165\" formatCode=\"0\"/></numFmts>"));
+        QVERIFY(styles.contains(
+            "<cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+            "xfId=\"0\"/><xf numFmtId=\"164\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+            "applyNumberFormat=\"1\" applyFont=\"1\"/><xf numFmtId=\"165\" fontId=\"0\" "
+            "fillId=\"0\" "
+            "borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\" fontId=\"0\" "
+            "fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"));
+        QVERIFY(styles.contains("<fonts count=\"2\">"));
+        // Formats no cell used are not listed.
+        QVERIFY(!styles.contains("DD.MM.YYYY"));
+        QVERIFY(!styles.contains("0.00"));
+    }
+
+    // A row's cells take their styles' numbers once the row is complete: when the sheet's
+    // next row begins, or for a sheet's last row when the sheets are completed in order.
+    void stylesNumberedAsRowsComplete()
+    {
+        tools::CellFormats formats;
+        tools::XlsxSheet first(formats);
+        tools::XlsxSheet second(formats);
+        first.writeHeader({QStringLiteral("Дата")});
+        first.writeDate(1, 0, QDate(2009, 3, 5), formats.date);
+        second.writeWhole(0, 0, 7);
+        second.writeText(1, 0, u"Иванов");
+        first.complete();
+        second.complete();
+        QCOMPARE(formats.styleOf(formats.header), 1);
+        QCOMPARE(formats.styleOf(formats.whole), 2);
+        QCOMPARE(formats.styleOf(formats.date), 3);
+        QCOMPARE(formats.styleOf(formats.text), 4);
+    }
 };
 
 TOLVIK_TEST_CLASS(WorkbookCellsTest)

@@ -10,6 +10,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 namespace tools {
 namespace {
@@ -290,12 +293,12 @@ void appendXmlAttribute(QByteArray &out, QByteArrayView utf8)
 
 void appendCellName(QByteArray &out, SheetRow row, int column, bool absolute)
 {
+    // The row's digits from the middle of the buffer on, the letters and marks backwards
+    // before them: at most three letters and two marks.
     char name[32];
-    char *end = name + sizeof name;
-    char *at = std::to_chars(name + 16, end, quint64(row) + 1).ptr;
-    end = at;
-    // The letters backwards from the row's digits, then the marks of an absolute name.
-    char *first = name + 16;
+    char *const digits = name + 8;
+    const char *end = std::to_chars(digits, name + sizeof name, quint64(row) + 1).ptr;
+    char *first = digits;
     if (absolute)
         *--first = '$';
     for (int rest = column + 1; rest > 0; rest = (rest - 1) / 26)
@@ -451,18 +454,32 @@ void XlsxSheet::compressRows(bool always)
 {
     if (m_rowsXml.isEmpty() || (!always && m_rowsXml.size() < kRowsChunk))
         return;
-    while (m_compressing.size() >= compressors()) {
-        m_rowPieces.push_back(m_compressing.front().get());
-        m_compressing.pop_front();
-    }
-    m_compressing.push_back(std::async(std::launch::async, [xml = std::move(m_rowsXml)] {
+    while (m_compressing.size() >= compressors())
+        takeCompressedPiece();
+    const auto compress = [](const QByteArray &xml) {
         DeflatedPiece piece;
         piece.append(xml);
         piece.finish(false);
         return piece;
-    }));
-    m_rowsXml = QByteArray();
+    };
+    // Shared, so that the chunk stays here too should no thread take it.
+    const auto xml = std::make_shared<const QByteArray>(std::exchange(m_rowsXml, QByteArray()));
+    try {
+        m_compressing.push_back(
+            std::async(std::launch::async, [xml, compress] { return compress(*xml); }));
+    } catch (const std::system_error &) {
+        // No thread to be had: the chunk is compressed here, after those before it.
+        while (!m_compressing.empty())
+            takeCompressedPiece();
+        m_rowPieces.push_back(compress(*xml));
+    }
     m_rowsXml.reserve(kRowsChunk + 64 * 1024);
+}
+
+void XlsxSheet::takeCompressedPiece()
+{
+    m_rowPieces.push_back(m_compressing.front().get());
+    m_compressing.pop_front();
 }
 
 QByteArray XlsxSheet::headXml() const
@@ -514,10 +531,8 @@ qsizetype XlsxSheet::complete()
 {
     flushRow();
     compressRows(true);
-    while (!m_compressing.empty()) {
-        m_rowPieces.push_back(m_compressing.front().get());
-        m_compressing.pop_front();
-    }
+    while (!m_compressing.empty())
+        takeCompressedPiece();
     qsizetype size = 0;
     for (const DeflatedPiece &piece : m_rowPieces)
         size += piece.compressed().size();

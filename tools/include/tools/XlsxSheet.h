@@ -121,6 +121,7 @@ private:
     void writeTextBytes(SheetRow row, int column, QByteArrayView utf8, CellFormat *format);
     void flushRow();
     void compressRows(bool always);
+    void takeCompressedPiece();
     QByteArray headXml() const;
 
     CellFormats &m_formats;

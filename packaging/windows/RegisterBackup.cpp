@@ -32,11 +32,21 @@ int backUpRegister(const std::wstring &registerFolder, const std::wstring &progr
     if (!CreateDirectoryW(backups.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return kBackupFailed;
 
+    // What tolvik-register says of the last copy, kept where the shop can read it. It also
+    // gives tolvik-register a standard output whatever handles the task gave this runner:
+    // a report it cannot write fails the command even when the copy was made.
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    const HANDLE log
+        = CreateFileW((registerFolder + L"\\" + kBackupLogName).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE)
+        return kBackupFailed;
     // Below normal priority: the copy must not slow the program down at the counter.
     const HANDLE process = startProgram(
         programFolder + L"\\tolvik-register.exe",
         L"backup " + quotedArgument(registerFile) + L" --to " + quotedArgument(backups),
-        registerFolder, CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS);
+        registerFolder, CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS, log);
+    CloseHandle(log);
     if (!process)
         return kBackupFailed;
     DWORD status = kBackupFailed;

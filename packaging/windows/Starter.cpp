@@ -49,16 +49,32 @@ std::wstring quotedArgument(const std::wstring &argument)
 }
 
 void *startProgram(const std::wstring &program, const std::wstring &arguments,
-                   const std::wstring &folder, unsigned long creationFlags)
+                   const std::wstring &folder, unsigned long creationFlags, void *output)
 {
     std::wstring commandLine = quotedArgument(program);
     if (!arguments.empty())
         commandLine += L" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    HANDLE input = INVALID_HANDLE_VALUE;
+    if (output) {
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                            OPEN_EXISTING, 0, nullptr);
+        if (input == INVALID_HANDLE_VALUE)
+            return nullptr;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+    }
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags,
-                        nullptr, folder.c_str(), &startup, &process))
+    const bool started
+        = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, output != nullptr,
+                         creationFlags, nullptr, folder.c_str(), &startup, &process);
+    if (input != INVALID_HANDLE_VALUE)
+        CloseHandle(input);
+    if (!started)
         return nullptr;
     CloseHandle(process.hThread);
     return process.hProcess;

@@ -19,8 +19,11 @@ std::wstring ownFolder();
 std::wstring quotedArgument(const std::wstring &argument);
 
 // Starts program in folder with the arguments given after its own name; the process's
-// handle, to wait on or close, or null when it could not be started.
+// handle, to wait on or close, or null when it could not be started. With output (an
+// inheritable file handle), the program's standard output and error go there and its input
+// is empty: a program started by a window program or a task has no standard handles of its
+// own to write its report into.
 void *startProgram(const std::wstring &program, const std::wstring &arguments,
-                   const std::wstring &folder, unsigned long creationFlags);
+                   const std::wstring &folder, unsigned long creationFlags, void *output = nullptr);
 
 } // namespace starter

@@ -1,9 +1,12 @@
 // Stands in for tolvik-register.exe in the tests of the daily backup's runner: writes into
 // standin.txt of its working folder its arguments, that folder, whether it has a console
-// window and its priority class, one to a line, and ends with the status that status.txt
-// there names (0 without it).
+// window and its priority class, one to a line; writes a line to its standard output and one
+// to its standard error, as tolvik-register reports, and ends with 98 when it cannot (as
+// tolvik-register fails when its report is lost), else with the status that status.txt there
+// names (0 without it).
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -31,6 +34,15 @@ int statusAsked()
     return atoi(text);
 }
 
+bool writeLine(DWORD stream, const char *line)
+{
+    const HANDLE handle = GetStdHandle(stream);
+    DWORD written = 0;
+    return handle && handle != INVALID_HANDLE_VALUE
+        && WriteFile(handle, line, DWORD(strlen(line)), &written, nullptr)
+        && written == strlen(line);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -50,5 +62,7 @@ int wmain(int argc, wchar_t **argv)
     DWORD written = 0;
     WriteFile(file, report.data(), DWORD(report.size()), &written, nullptr);
     CloseHandle(file);
+    if (!writeLine(STD_OUTPUT_HANDLE, "report\n") || !writeLine(STD_ERROR_HANDLE, "warning\n"))
+        return 98;
     return statusAsked();
 }

@@ -107,6 +107,11 @@ private slots:
         };
         QCOMPARE(folders.standInReport().mid(0, expected.size()), expected);
         QVERIFY(QFileInfo(backups).isDir());
+        // What it says of the copy is kept beside the register, whatever handles the runner
+        // itself was given.
+        QFile log(folders.registerFolder + QStringLiteral("/tolvik-backup.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("report\nwarning\n"));
     }
 
     // The copy opens no console window on the user's desktop and gives way to the program.

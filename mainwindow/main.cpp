@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBoxes.h"
+#include "register/RegisterFile.h"
 #include "register/RegisterLock.h"
 #include "resources/ProgramIcon.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    tickets::failWritesPastSizeLimit();
     platform::Application app(argc, argv);
     app.setWindowIcon(resources::programIcon());
     // Held until the program ends: a second copy on this register, by whatever name, would

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,24 @@ bool PendingFile::write(QByteArrayView bytes)
     for (qsizetype at = 0; at < bytes.size(); at += kWritePiece) {
         if (!writeAll(m_file, bytes.sliced(at, qMin(kWritePiece, bytes.size() - at))))
             return fail();
+    }
+    return true;
+}
+
+// sendfile(2) copies pages in the kernel and never clones blocks, as copy_file_range(2) may
+// on file systems that share them (XFS, Btrfs, NFS); on the others both copy alike.
+bool PendingFile::copyFrom(int from, qint64 size)
+{
+    off_t offset = 0;
+    while (offset < size) {
+        const ssize_t sent
+            = ::sendfile(m_file, from, &offset, size_t(qMin<qint64>(size - offset, kWritePiece)));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0)
+            return fail();
+        if (sent == 0)
+            return fail(ENODATA);
     }
     return true;
 }

@@ -116,6 +116,28 @@ bool PendingFile::write(QByteArrayView bytes)
     return (m_file >= 0 && writeWhole(handleOf(m_file), bytes)) || fail();
 }
 
+// The same read loop as every copy: Windows has no copy of an open file into another.
+bool PendingFile::copyFrom(int from, qint64 size)
+{
+    if (m_file < 0)
+        return fail(EBADF);
+    if (::_lseeki64(from, 0, SEEK_SET) != 0)
+        return fail(errno);
+    constexpr qint64 kPiece = qint64(1) << 20;
+    QByteArray piece(qsizetype(qMin(size, kPiece)), Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const int got = ::_read(from, piece.data(), unsigned(qMin(size - at, kPiece)));
+        if (got < 0)
+            return fail(errno);
+        if (got == 0)
+            return fail(ENODATA);
+        if (!writeWhole(handleOf(m_file), QByteArrayView(piece.constData(), got)))
+            return fail();
+        at += got;
+    }
+    return true;
+}
+
 bool PendingFile::setOwner(uid_t, gid_t)
 {
     return m_file >= 0 || fail(EBADF);

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,6 +134,11 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
         return failed(true);
     m_refusal.inStep();
     return OpenResult::Opened;
+}
+
+void failWritesPastSizeLimit()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace tickets

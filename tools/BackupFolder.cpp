@@ -1,10 +1,11 @@
-// Copies written through a pending file, compared with the newest before writing, and marked
-// with the register they were made from.
+// Copies written through a pending file, compared with the newest before writing, named in
+// the order they were made and marked with the register they were made from.
 #include "tools/BackupFolder.h"
 
 #include "register/FileDescriptor.h"
 #include "register/PendingFile.h"
 #include "register/RegisterLock.h"
+#include "register/RegisterPlace.h"
 #include "tools/FileName.h"
 #include "tools/ToolText.h"
 
@@ -18,34 +19,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools {
 namespace {
 
-// How many seconds after its own a copy's name may be moved to find a free one.
+// How many seconds after its own a copy's name may be moved to find a free one, where
+// another backup took the name meanwhile.
 constexpr int kMostLaterNames = 60;
-
-// Whether the file holds exactly bytes. Read piece by piece and left at the first
-// difference, so that a changed register costs little more than a look at its size.
-bool holdsBytes(const QString &path, const QByteArray &bytes)
-{
-    FileBytes file;
-    const tickets::FileDescriptor fd(openToRead(path, file));
-    if (!fd.isValid() || file.size != bytes.size())
-        return false;
-    constexpr qsizetype kPiece = qsizetype(1) << 20;
-    QByteArray piece(kPiece, Qt::Uninitialized);
-    bool same = true;
-    for (qsizetype at = 0; same && at < bytes.size();) {
-        const auto got = readSome(fd.get(), piece.data(), qMin(kPiece, bytes.size() - at));
-        same = got > 0 && std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) == 0;
-        at += got;
-    }
-    // Nothing may follow: the file may have grown since its size was taken.
-    char more;
-    return same && readSome(fd.get(), &more, 1) == 0;
-}
+// Pieces in which a copy is compared with the register: small enough to stay in the cache.
+constexpr qsizetype kComparePiece = qsizetype(256) << 10;
+const QString kStampForm = QStringLiteral("yyyy-MM-dd-HHmmss");
 
 FileBytes unsettled(const QString &path)
 {
@@ -83,6 +68,50 @@ QStringView stampOf(QStringView name)
     return name.mid(5, 17);
 }
 
+// Whether both files hold the same bytes from their starts to their ends; read piece by piece
+// and left at the first difference.
+bool sameContents(int first, int second)
+{
+    if (::lseek(first, 0, SEEK_SET) != 0 || ::lseek(second, 0, SEEK_SET) != 0)
+        return false;
+    QByteArray one(kComparePiece, Qt::Uninitialized);
+    QByteArray two(kComparePiece, Qt::Uninitialized);
+    for (;;) {
+        const auto got = readSome(first, one.data(), kComparePiece);
+        if (got < 0)
+            return false;
+        // The other may be read in more than one go; it must hold just as many bytes.
+        qsizetype other = 0;
+        while (other < got) {
+            const auto more = readSome(second, two.data() + other, got - other);
+            if (more <= 0)
+                return false;
+            other += more;
+        }
+        if (got == 0) {
+            char extra;
+            return readSome(second, &extra, 1) == 0;
+        }
+        if (std::memcmp(one.constData(), two.constData(), size_t(got)) != 0)
+            return false;
+    }
+}
+
+// Whether the file holds exactly bytes, nothing following: the file may have grown since its
+// size was taken.
+bool holdsBytes(int file, const QByteArray &bytes)
+{
+    QByteArray piece(kComparePiece, Qt::Uninitialized);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto got = readSome(file, piece.data(), qMin(kComparePiece, bytes.size() - at));
+        if (got <= 0 || std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) != 0)
+            return false;
+        at += got;
+    }
+    char more;
+    return readSome(file, &more, 1) == 0;
+}
+
 QString realPath(const QString &path)
 {
     const QFileInfo info(path);
@@ -97,30 +126,56 @@ QString realPath(const QString &path)
 
 } // namespace
 
-FileBytes readRegisterToCopy(const QString &path)
+RegisterToCopy openRegisterToCopy(const QString &path)
 {
-    FileBytes result;
-    const tickets::FileDescriptor file(openToRead(path, result));
+    RegisterToCopy result;
+    tickets::FileDescriptor file(openToRead(path, result.file));
     if (!file.isValid())
         return result;
     constexpr int kWaitForSaveMilliseconds = 10000;
     switch (tickets::lockRegisterContents(file.get(), false, kWaitForSaveMilliseconds)) {
     case tickets::ContentsLock::Taken:
-        return readOpenFile(file.get(), path); // the lock goes with the descriptor
+        // A save in place may have changed the file while the lock was waited for: it is
+        // what it is now, under the lock, that is copied.
+        if (!checkReadable(file.get(), path, tickets::kLargestRegister, result.file))
+            return result;
+        // The lock goes with the descriptor: the copy is made under it.
+        result.locked = std::move(file);
+        result.file.status = FileBytes::Status::Read;
+        result.path = path;
+        return result;
     case tickets::ContentsLock::Busy:
-        return unsettled(path);
+        result.file = unsettled(path);
+        return result;
     case tickets::ContentsLock::Unsupported:
     case tickets::ContentsLock::Failed:
         break;
     }
-    return readUntilTwoAgree(file.get(), path);
+    result.file = readUntilTwoAgree(file.get(), path);
+    return result;
 }
+
+// What a copy is made from: bytes read whole, or the register open under its contents lock.
+struct BackupFolder::Source
+{
+    const QByteArray *bytes = nullptr;
+    int file = -1;
+    QString path; // of the register, for messages
+    off_t size = 0;
+    time_t changed = 0; // the register's modification time when it was opened
+    mode_t mode = 0600;
+    uid_t owner = uid_t(-1);
+    gid_t group = gid_t(-1);
+};
 
 BackupFolder::BackupFolder(QString folder, const QString &registerPath)
     : m_folder(std::move(folder))
     , m_mark(registerMark(registerPath))
 {
+    openFolder();
 }
+
+BackupFolder::~BackupFolder() = default;
 
 QString BackupFolder::registerMark(const QString &registerPath)
 {
@@ -136,8 +191,7 @@ QString BackupFolder::registerMark(const QString &registerPath)
 
 QString BackupFolder::copyName(const QDateTime &when, const QString &mark)
 {
-    return QStringLiteral("base-%1-%2.dat")
-        .arg(when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")), mark);
+    return QStringLiteral("base-%1-%2.dat").arg(when.toString(kStampForm), mark);
 }
 
 bool BackupFolder::isCopyName(const QString &name)
@@ -157,10 +211,9 @@ QStringList BackupFolder::copies() const
 {
     const QString ending = u'-' + m_mark + QStringLiteral(".dat");
     QStringList names;
-    const QStringList all = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : all) {
-        // Only regular files are copies: a link named like one is someone else's.
-        if (isCopyName(name) && name.endsWith(ending) && isPlainFile(pathOf(name)))
+    // Only regular files are copies: a link named like one is someone else's.
+    for (const QString &name : plainFileNames()) {
+        if (isCopyName(name) && name.endsWith(ending))
             names << name;
     }
     // One register's names differ in their dates alone.
@@ -175,36 +228,119 @@ QStringList BackupFolder::ranked(QStringList names, QStringView stamp)
     return names;
 }
 
+bool BackupFolder::holdsSource(const QString &name, const Source &source) const
+{
+    const tickets::FileDescriptor copy(openCopy(name));
+    struct stat status;
+    if (!copy.isValid() || ::fstat(copy.get(), &status) != 0 || status.st_size != source.size)
+        return false;
+    return source.bytes ? holdsBytes(copy.get(), *source.bytes)
+                        : sameContents(source.file, copy.get());
+}
+
+// existing: the register's copies ranked as store() ranks them.
+QString BackupFolder::nameFor(const QStringList &existing, const QDateTime &now) const
+{
+    const QString own = copyName(now, m_mark);
+    const QString dayAhead = copyName(now.addDays(1), m_mark);
+    if (existing.isEmpty() || stampOf(existing.first()) > stampOf(dayAhead))
+        return own;
+    const QDateTime newest
+        = QDateTime::fromString(stampOf(existing.first()).toString(), kStampForm);
+    if (!newest.isValid())
+        return own;
+    const QString next = copyName(newest.addSecs(1), m_mark);
+    return stampOf(next) > stampOf(own) ? next : own;
+}
+
+BackupFolder::Stored BackupFolder::store(const RegisterToCopy &register_,
+                                         const QDateTime &now) const
+{
+    if (!register_.locked.isValid())
+        return store(register_.file, now);
+    Source source;
+    source.file = register_.locked.get();
+    source.path = register_.path;
+    source.size = register_.file.size;
+    source.mode = register_.file.mode;
+    source.owner = register_.file.owner;
+    source.group = register_.file.group;
+    struct stat status;
+    if (::fstat(source.file, &status) == 0)
+        source.changed = status.st_mtime;
+    return storeCopy(source, now);
+}
+
+BackupFolder::Stored BackupFolder::store(const FileBytes &register_, const QDateTime &now) const
+{
+    Source source;
+    source.bytes = &register_.bytes;
+    source.size = off_t(register_.bytes.size());
+    source.mode = register_.mode;
+    source.owner = register_.owner;
+    source.group = register_.group;
+    return storeCopy(source, now);
+}
+
 BackupFolder::Stored BackupFolder::store(const QByteArray &bytes, mode_t mode,
                                          const QDateTime &now) const
 {
+    Source source;
+    source.bytes = &bytes;
+    source.size = off_t(bytes.size());
+    source.mode = mode;
+    return storeCopy(source, now);
+}
+
+BackupFolder::Stored BackupFolder::storeCopy(const Source &source, const QDateTime &now) const
+{
     Stored result;
+    if (m_folderError != 0) {
+        result.path = pathOf(copyName(now, m_mark));
+        result.error = writeFailure(QStringLiteral("Не удалось записать копию"), result.path,
+                                    m_folderError, m_linkRefused);
+        return result;
+    }
     removeKilledCopies();
-    const QString name = copyName(now, m_mark);
-    const QStringList existing = ranked(copies(), stampOf(name));
-    if (!existing.isEmpty() && holdsBytes(pathOf(existing.first()), bytes)) {
+    const QStringList existing = ranked(copies(), stampOf(copyName(now.addDays(1), m_mark)));
+    if (!existing.isEmpty() && holdsSource(existing.first(), source)) {
         result.status = Stored::Status::Unchanged;
         result.path = pathOf(existing.first());
         return result;
     }
+    QString name = nameFor(existing, now);
     result.path = pathOf(name);
     // A copy is the user's own record of the register's contents, not the register to its
-    // users: it gets the register's read and write bits only, and none of its owner, set-id
-    // bits or extended attributes.
-    const QFileInfo place(result.path);
-    tickets::PendingFile copy(fileNameBytes(place.path()), fileNameBytes(place.fileName()));
-    bool written = copy.open(0600) && copy.write(bytes) && copy.setModeAndOwner(mode & 0666)
-        && copy.commitNew();
-    // A copy made in the same second (a backup and a restore, two backups) already has the
-    // name: this one takes the next free second, so that names still sort as times do.
-    for (int later = 1; !written && copy.error() == EEXIST && later <= kMostLaterNames; ++later) {
-        result.path = pathOf(copyName(now.addSecs(later), m_mark));
-        copy.setFinalName(fileNameBytes(QFileInfo(result.path).fileName()));
-        written = copy.commitNew();
+    // users: it gets the register's read and write bits only, and none of its set-id bits or
+    // extended attributes; its owner only where root makes it in another's folder.
+    const bool giveAway = givesCopiesAway();
+    const std::unique_ptr<tickets::PendingFile> copy = newCopy(name);
+    bool written = copy->open(0600)
+        && (source.bytes ? copy->write(*source.bytes) : copy->copyFrom(source.file, source.size))
+        && copy->setModeAndOwner(source.mode & 0666, giveAway ? source.owner : uid_t(-1),
+                                 giveAway ? source.group : gid_t(-1));
+    if (written && !source.bytes) {
+        // Under the lock no save writes the register; whatever else did leaves a torn copy,
+        // which is never kept.
+        struct stat status;
+        if (::fstat(source.file, &status) != 0 || status.st_size != source.size
+            || status.st_mtime != source.changed) {
+            result.error = unsettled(source.path).message;
+            return result;
+        }
+    }
+    written = written && copy->commitNew();
+    // Another backup took the name meanwhile: this one takes the next free second, so that
+    // names still sort as times do.
+    for (int later = 1; !written && copy->error() == EEXIST && later <= kMostLaterNames; ++later) {
+        name = nameFor({name}, now);
+        result.path = pathOf(name);
+        copy->setFinalName(fileNameBytes(name));
+        written = copy->commitNew();
     }
     if (!written) {
         result.error = writeFailure(QStringLiteral("Не удалось записать копию"), result.path,
-                                    copy.error(), copy.linkRefused());
+                                    copy->error(), copy->linkRefused());
         return result;
     }
     result.status = Stored::Status::Written;
@@ -216,12 +352,14 @@ QStringList BackupFolder::keepNewest(int keep, const QString &current, QString *
     const QString currentName = QFileInfo(current).fileName();
     QStringList others = copies();
     others.removeAll(currentName);
+    // store() names a copy after every copy up to a day ahead of its time: those named
+    // after the current one are the ones more than a day ahead.
     QStringList order = ranked(others, stampOf(currentName));
     order.prepend(currentName);
     QStringList removed;
     for (qsizetype i = qMax(keep, 1); i < order.size(); ++i) {
         const QString path = pathOf(order[i]);
-        if (const int failed = removeFile(path); failed == 0)
+        if (const int failed = removeFile(order[i]); failed == 0)
             removed << path;
         else if (error)
             *error = fileMessage(QStringLiteral("Не удалось удалить старую копию"), path, failed);

@@ -1,16 +1,63 @@
-// The backup folder's files by POSIX calls: the folder made for its user alone, copies told
-// apart from links, removed by name.
+// The backup folder's files by POSIX calls: the folder reached once by the link rule and then
+// only by its descriptor, made for its user alone (and given to its owner where root makes
+// it), copies told apart from links, listed, read and removed relative to it.
 #include "tools/BackupFolder.h"
 
+#include "register/PendingFile.h"
+#include "register/RegisterPlace.h"
 #include "tools/FileName.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools {
+namespace {
 
-BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
+using tickets::FileDescriptor;
+using tickets::RegisterPlace;
+
+bool isFolderPlace(const RegisterPlace &place)
+{
+    return place.found() == RegisterPlace::Found::NotARegister && S_ISDIR(place.status().st_mode);
+}
+
+// The folder just made as name in parent, and only that one: opened without following a
+// link, and the same folder, of this user, that the name led to right after it was made.
+FileDescriptor openMadeFolder(int parent, const QByteArray &name, const struct stat &made)
+{
+    FileDescriptor folder(
+        ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (!folder.isValid() || ::fstat(folder.get(), &status) != 0 || status.st_dev != made.st_dev
+        || status.st_ino != made.st_ino || status.st_uid != ::geteuid())
+        return {};
+    return folder;
+}
+
+// Root's folder in the folder of another owner goes to the register's owner, as the lock
+// file does; by the descriptor of the very folder made, never by its name.
+void giveMadeFolderAway(int parent, const QByteArray &name, uid_t owner, gid_t group)
+{
+    struct stat parentStatus, made;
+    if (::geteuid() != 0 || ::fstat(parent, &parentStatus) != 0 || parentStatus.st_uid == 0
+        || owner == uid_t(-1))
+        return;
+    if (::fstatat(parent, name.constData(), &made, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    const FileDescriptor folder = openMadeFolder(parent, name, made);
+    if (folder.isValid() && ::fchown(folder.get(), owner, group) != 0)
+        return; // root keeps it: only the user's own backups are then refused
+}
+
+} // namespace
+
+BackupFolder::Prepared BackupFolder::prepare(const QString &folder, uid_t owner, gid_t group,
+                                             int *error)
 {
     const QByteArray path = fileNameBytes(folder);
     struct stat info;
@@ -24,9 +71,27 @@ BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
         *error = errno;
         return Prepared::Failed;
     }
-    // One level only: a mistyped path fails rather than making folders nobody looks in.
-    if (::mkdir(path.constData(), 0700) == 0)
+    // One level only: a mistyped path fails rather than making folders nobody looks in. The
+    // parent is reached by the link rule and the folder made in it by its descriptor.
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    const QByteArray name = trimmed.mid(slash + 1);
+    const QByteArray parentPath
+        = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : trimmed.left(slash));
+    const RegisterPlace parent = RegisterPlace::findPath(parentPath + '/');
+    if (!isFolderPlace(parent)) {
+        *error = parent.found() == RegisterPlace::Found::Unreachable ? parent.error()
+            : parent.found() == RegisterPlace::Found::LinkRefused    ? EPERM
+            : parent.found() == RegisterPlace::Found::Missing        ? ENOENT
+                                                                     : ENOTDIR;
+        return Prepared::Failed;
+    }
+    if (::mkdirat(parent.folder(), name.constData(), 0700) == 0) {
+        giveMadeFolderAway(parent.folder(), name, owner, group);
         return Prepared::Made;
+    }
     *error = errno;
     if (*error == EEXIST) {
         // Made meanwhile, or a name that leads nowhere (a dangling link).
@@ -40,18 +105,85 @@ BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
     return Prepared::Failed;
 }
 
-bool BackupFolder::isPlainFile(const QString &path)
+void BackupFolder::openFolder()
 {
-    struct stat info;
-    return ::lstat(fileNameBytes(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    auto place
+        = std::make_unique<RegisterPlace>(RegisterPlace::findPath(fileNameBytes(m_folder) + '/'));
+    switch (place->found()) {
+    case RegisterPlace::Found::LinkRefused:
+        m_linkRefused = true;
+        m_folderError = EPERM;
+        return;
+    case RegisterPlace::Found::Unreachable:
+        m_folderError = place->error();
+        return;
+    case RegisterPlace::Found::Missing:
+        m_folderError = ENOENT;
+        return;
+    default:
+        if (!isFolderPlace(*place)) {
+            m_folderError = ENOTDIR;
+            return;
+        }
+    }
+    m_place = std::move(place);
+}
+
+QStringList BackupFolder::plainFileNames() const
+{
+    QStringList names;
+    if (!m_place)
+        return names;
+    // The listing reads a descriptor of its own, of the same folder.
+    const int listed = ::openat(m_place->folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return names;
+    }
+    while (const dirent *entry = ::readdir(folder)) {
+        struct stat status;
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (::fstatat(m_place->folder(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(status.st_mode))
+            names << textOfFileName(entry->d_name);
+    }
+    ::closedir(folder);
+    return names;
+}
+
+int BackupFolder::openCopy(const QString &name) const
+{
+    if (!m_place)
+        return -1;
+    return ::openat(m_place->folder(), fileNameBytes(name).constData(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+int BackupFolder::removeFile(const QString &name) const
+{
+    if (!m_place)
+        return m_folderError;
+    return ::unlinkat(m_place->folder(), fileNameBytes(name).constData(), 0) == 0 ? 0 : errno;
+}
+
+std::unique_ptr<tickets::PendingFile> BackupFolder::newCopy(const QString &name) const
+{
+    auto copy = std::make_unique<tickets::PendingFile>(*m_place);
+    copy->setFinalName(fileNameBytes(name));
+    return copy;
+}
+
+bool BackupFolder::givesCopiesAway() const
+{
+    struct stat status;
+    return m_place && ::geteuid() == 0 && ::fstat(m_place->folder(), &status) == 0
+        && status.st_uid != 0;
 }
 
 // A copy being written has no name until it is whole: a killed one leaves nothing.
 void BackupFolder::removeKilledCopies() const { }
-
-int BackupFolder::removeFile(const QString &path)
-{
-    return ::unlink(fileNameBytes(path).constData()) == 0 ? 0 : errno;
-}
 
 } // namespace tools

@@ -1,13 +1,24 @@
 // The backup folder's files on Windows: the folder made for its user alone (with the system
 // and the administrators, who can read everything anyway), copies told apart from links and
 // junctions, removed by name.
+//
+// Windows reaches files by path only, so the folder is held instead: once the link rule has
+// let it be reached, a handle of it is kept open without delete sharing for as long as the
+// copies are made, listed and removed. While it is open nobody can rename, move or remove
+// the folder, nor put a junction or another folder under its name, so the paths of its
+// copies lead into the very folder that was checked.
 #include "tools/BackupFolder.h"
 
 #include "register/NativeFile.h"
+#include "register/PendingFile.h"
+#include "tools/FileName.h"
+#include "tools/PathRules.h"
 
 #include <QDir>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <io.h>
 #include <vector>
 
 #include <sddl.h>
@@ -48,7 +59,9 @@ bool makePrivateFolder(const std::wstring &path)
 
 } // namespace
 
-BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
+// Files on Windows have no numeric owners: a folder made by an administrator gets the access
+// list above, of the running user.
+BackupFolder::Prepared BackupFolder::prepare(const QString &folder, uid_t, gid_t, int *error)
 {
     const std::wstring path = tickets::nativePath(folder);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -76,12 +89,75 @@ BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
     return Prepared::Failed;
 }
 
-bool BackupFolder::isPlainFile(const QString &path)
+namespace {
+
+bool isPlainFile(const QString &path)
 {
     const DWORD attributes = GetFileAttributesW(tickets::nativePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES
         && !(attributes
              & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+} // namespace
+
+void BackupFolder::openFolder()
+{
+    if (linkRefusedOnTheWay(m_folder)) {
+        m_linkRefused = true;
+        m_folderError = EPERM;
+        return;
+    }
+    const HANDLE folder = CreateFileW(tickets::nativePath(m_folder).c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        m_folderError = tickets::errnoOfWindowsError(GetLastError());
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(folder, &information)
+        || !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(folder);
+        m_folderError = ENOTDIR;
+        return;
+    }
+    const int held = ::_open_osfhandle(intptr_t(folder), _O_RDONLY);
+    if (held < 0) {
+        CloseHandle(folder);
+        m_folderError = EMFILE;
+        return;
+    }
+    m_handle = tickets::FileDescriptor(held);
+}
+
+QStringList BackupFolder::plainFileNames() const
+{
+    QStringList names;
+    const QStringList all = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : all) {
+        if (isPlainFile(pathOf(name)))
+            names << name;
+    }
+    return names;
+}
+
+int BackupFolder::openCopy(const QString &name) const
+{
+    if (!isPlainFile(pathOf(name)))
+        return -1;
+    FileBytes file;
+    return openToRead(pathOf(name), file);
+}
+
+std::unique_ptr<tickets::PendingFile> BackupFolder::newCopy(const QString &name) const
+{
+    return std::make_unique<tickets::PendingFile>(fileNameBytes(m_folder), fileNameBytes(name));
+}
+
+bool BackupFolder::givesCopiesAway() const
+{
+    return false;
 }
 
 // A copy is written under its name and ".tolvik-new" until it is whole. One that another
@@ -93,13 +169,13 @@ void BackupFolder::removeKilledCopies() const
                                                          QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : pending) {
         if (isCopyName(name.chopped(sizeof ".tolvik-new" - 1)))
-            removeFile(pathOf(name));
+            removeFile(name);
     }
 }
 
-int BackupFolder::removeFile(const QString &path)
+int BackupFolder::removeFile(const QString &name) const
 {
-    return DeleteFileW(tickets::nativePath(path).c_str())
+    return DeleteFileW(tickets::nativePath(pathOf(name)).c_str())
         ? 0
         : tickets::errnoOfWindowsError(GetLastError());
 }

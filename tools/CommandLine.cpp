@@ -169,9 +169,9 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
     if (!arguments.to)
         throw UsageError(QStringLiteral("Укажите папку копий: --to ПАПКА"));
     const int keep = keepArgument(arguments);
-    const FileBytes input = readRegisterToCopy(file);
+    const RegisterToCopy input = openRegisterToCopy(file);
     if (!input.read()) {
-        console.complain(input.message);
+        console.complain(input.file.message);
         return kExitFailed;
     }
     // Rotation removes copies there even when no new copy is written: the folder must be
@@ -182,7 +182,8 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
         return kExitFailed;
     }
     int folderError = 0;
-    const BackupFolder::Prepared folder = BackupFolder::prepare(*arguments.to, &folderError);
+    const BackupFolder::Prepared folder
+        = BackupFolder::prepare(*arguments.to, input.file.owner, input.file.group, &folderError);
     if (folder == BackupFolder::Prepared::Failed) {
         console.complain(fileMessage(folderError == ENOENT || folderError == ENOTDIR
                                          ? QStringLiteral("Нет папки копий")
@@ -194,7 +195,7 @@ int backupCommand(const Arguments &arguments, const Console &console, const QDat
         console.say(QStringLiteral("Создана папка копий %1").arg(quoted(*arguments.to)));
 
     const BackupFolder copies(*arguments.to, file);
-    const BackupFolder::Stored stored = copies.store(input.bytes, input.mode, now);
+    const BackupFolder::Stored stored = copies.store(input, now);
     if (stored.status == BackupFolder::Stored::Status::Failed) {
         console.complain(stored.error);
         return kExitFailed;

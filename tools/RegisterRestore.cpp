@@ -158,7 +158,7 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
     QStringList lines;
     if (current.read()) {
         const BackupFolder copies(copiesFolderFor(registerPath), registerPath);
-        const BackupFolder::Stored stored = copies.store(current.bytes, current.mode, now);
+        const BackupFolder::Stored stored = copies.store(current, now);
         if (stored.status == BackupFolder::Stored::Status::Failed)
             return ended(Status::Failed, stored.error);
         lines << (stored.status == BackupFolder::Stored::Status::Written

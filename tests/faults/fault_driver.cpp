@@ -88,6 +88,8 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // As the program starts.
+    tickets::failWritesPastSizeLimit();
     if (argc < 2)
         return usage();
     const char *command = argv[1];

@@ -3,6 +3,7 @@
 // with such names are ever written or removed there, and only the register's own.
 #pragma once
 
+#include "register/FileDescriptor.h"
 #include "tools/RegisterInput.h"
 
 #include <QByteArray>
@@ -10,21 +11,45 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <sys/types.h>
+
+namespace tickets {
+class PendingFile;
+class RegisterPlace;
+} // namespace tickets
 
 namespace tools {
 
-// Reads the register to copy as one save left it: under a shared lock of its bytes, which a
-// save in place holds while it writes them, waiting a little for such a save to end; where
-// the file system keeps no locks, until two reads in a row agree. A read that could not be
-// had whole is a failure, never a copy.
-FileBytes readRegisterToCopy(const QString &path);
+// The register to copy, as one save left it.
+struct RegisterToCopy
+{
+    // Its mode, owner, group and size, or why it cannot be copied. Its bytes only where the
+    // file system keeps no locks: then they are what two reads in a row agreed on.
+    FileBytes file;
+    // Open under a shared lock of its bytes, which a save in place holds while it writes
+    // them, for as long as this lives: the copy is made from it.
+    tickets::FileDescriptor locked;
+    QString path;
+
+    bool read() const { return file.read(); }
+};
+
+// Opens the register to copy under the shared lock of its bytes, waiting a little for a save
+// in place to end; where the file system keeps no locks, reads it until two reads in a row
+// agree. A register that could not be had whole is a failure, never a copy.
+RegisterToCopy openRegisterToCopy(const QString &path);
 
 class BackupFolder
 {
 public:
-    // The copies of the register at registerPath, in folder.
+    // The copies of the register at registerPath, in folder. The folder is reached once, here,
+    // by the register's link rule; every copy is then made, listed, read and removed in the
+    // folder so reached, whatever is put under its name meanwhile.
     BackupFolder(QString folder, const QString &registerPath);
+    ~BackupFolder();
+    BackupFolder(const BackupFolder &) = delete;
+    BackupFolder &operator=(const BackupFolder &) = delete;
 
     // Eight hexadecimal digits of a digest of this machine and the register's real path,
     // links followed: two shops backing up into one folder on a stick, or two registers of
@@ -46,8 +71,10 @@ public:
         Made, // one level, mode 0700: only its user sees the customers' names in the copies
         Failed,
     };
-    // Makes the folder when it is missing and its parent exists; *error says why not.
-    static Prepared prepare(const QString &folder, int *error);
+    // Makes the folder when it is missing and its parent exists; *error says why not. A folder
+    // that root makes in a folder of another owner is given to owner and group (the
+    // register's), so that its user's own backups and restores can still write there.
+    static Prepared prepare(const QString &folder, uid_t owner, gid_t group, int *error);
 
     struct Stored
     {
@@ -60,22 +87,45 @@ public:
         QString path;
         QString error; // for Failed, for the user
     };
-    // Writes bytes as the copy of time now, unless the newest copy holds the same bytes. The
-    // copy has its final name only once it is whole and on the disk; mode is the register's,
-    // so the copy is no more open than the register itself.
+    // Copies the register as the copy of time now, unless the newest copy holds the same
+    // bytes. The copy has its final name only once it is whole and on the disk; its mode is
+    // the register's, so the copy is no more open than the register itself; made by root in a
+    // folder of another owner, it belongs to the register's owner.
+    //
+    // Names sort as the copies were made: the name is that of now, or one second after the
+    // newest copy's when that is later, copies named more than a day after now left aside
+    // (made while the clock was far ahead).
+    Stored store(const RegisterToCopy &source, const QDateTime &now) const;
+    // The same for a register read whole (its bytes, mode, owner and group).
+    Stored store(const FileBytes &source, const QDateTime &now) const;
     Stored store(const QByteArray &bytes, mode_t mode, const QDateTime &now) const;
 
     // Removes all but the keep newest copies of the register; returns the paths removed.
-    // current, the path store() answered, is the newest whatever its date; copies dated
-    // after it, made while the clock was ahead, rank below every other copy. A copy that
-    // cannot be removed is named in *error and the others are still done.
+    // current, the path store() answered, is the newest whatever its date; copies named more
+    // than a day after it, made while the clock was ahead, rank below every other copy. A
+    // copy that cannot be removed is named in *error and the others are still done.
     QStringList keepNewest(int keep, const QString &current, QString *error) const;
 
 private:
-    // A regular file under its own name, not a link to one.
-    static bool isPlainFile(const QString &path);
+    struct Source;
+    Stored storeCopy(const Source &source, const QDateTime &now) const;
+    bool holdsSource(const QString &name, const Source &source) const;
+    QString nameFor(const QStringList &existing, const QDateTime &now) const;
+
+    // The system's side, one file for each (BackupFolderFiles*.cpp).
+    // Reaches the folder by the link rule, once: m_folderError and m_linkRefused say why not.
+    void openFolder();
+    // Every name in the folder that is a regular file under its own name, not a link.
+    QStringList plainFileNames() const;
+    // A descriptor to read the copy of that name, never through a link; -1 on failure.
+    int openCopy(const QString &name) const;
     // 0, or the error number of the failed removal.
-    static int removeFile(const QString &path);
+    int removeFile(const QString &name) const;
+    // A pending copy that is to become name in the folder.
+    std::unique_ptr<tickets::PendingFile> newCopy(const QString &name) const;
+    // Whether a copy is to be given to the register's owner: made by root in a folder of
+    // another owner.
+    bool givesCopiesAway() const;
     // Removes what backups of this register that were killed while writing left here.
     void removeKilledCopies() const;
 
@@ -85,6 +135,12 @@ private:
 
     QString m_folder;
     QString m_mark;
+    // The folder, reached once; on Windows its handle, held without delete sharing.
+    tickets::FileDescriptor m_handle;
+    std::unique_ptr<tickets::RegisterPlace> m_place;
+    int m_folderError = 0;
+    bool m_linkRefused = false;
+    bool m_folderOwnedByOther = false;
 };
 
 } // namespace tools

@@ -5,9 +5,11 @@
 #include "TestMain.h"
 #include "register/TicketRecord.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -183,7 +185,9 @@ private slots:
         }
     }
 
-    // Writes past the limit fail with EFBIG once SIGXFSZ is ignored.
+    // Under a file size limit smaller than the register a save fails with EFBIG and is told:
+    // the driver ignores SIGXFSZ at its start as the program does, from the default that a
+    // shell leaves it at.
     void fileSizeLimit_data()
     {
         QTest::addColumn<qint64>("limit");
@@ -217,12 +221,78 @@ private slots:
         const DriverRun run
             = scene.run({QStringLiteral("load-change-save")},
                         {QStringLiteral("prlimit"), QStringLiteral("--fsize=%1").arg(limit)},
-                        [] { ::signal(SIGXFSZ, SIG_IGN); });
+                        [] { ::signal(SIGXFSZ, SIG_DFL); });
 
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics));
         QVERIFY(scene.registerBytes() == (replaced ? registerBytes(kTickets + 1) : before));
         QCOMPARE(run.messages, replaced ? QStringList() : QStringList {kSaveFailed});
         QCOMPARE(scene.leftovers(), QStringList());
+    }
+
+    // The program itself under the limit, started as a shell starts it: the save it is asked
+    // for fails and says so, the program goes on, and the register is as it was.
+    void fileSizeLimitInTheProgram_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("saved");
+        const qint64 size = registerBytes(kTickets).size();
+        QTest::newRow("by rename, half") << size / 2 << false << false;
+        QTest::newRow("by rename, all but the last byte") << size - 1 << false << false;
+        // The same length again: the write is cut short at the limit, and the old bytes
+        // are put back.
+        QTest::newRow("in place, all but the last byte") << size - 1 << true << false;
+        QTest::newRow("the whole register") << size << false << true;
+    }
+    void fileSizeLimitInTheProgram()
+    {
+        FAULTS_REQUIRE_TOOL("prlimit");
+        QFETCH(qint64, limit);
+        QFETCH(bool, inPlace);
+        QFETCH(bool, saved);
+        Scene scene;
+        const QByteArray before = registerBytes(kTickets);
+        QVERIFY(scene.writeRegister(before));
+        if (inPlace)
+            QVERIFY(scene.linkRegisterElsewhere());
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ANSWERER_PLUGINS));
+        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
+                           QStringLiteral("tolvikanswerer"));
+        environment.insert(QStringLiteral("TOLVIK_ANSWERER_COMMANDS"), QStringLiteral("N9"));
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(scene.path());
+        program.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
+        program.start(QStringLiteral("prlimit"),
+                      {QStringLiteral("--fsize=%1").arg(limit), QStringLiteral(TOLVIK_PROGRAM)});
+        QVERIFY(program.waitForStarted());
+        const Undo end([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        QStringList lines;
+        QElapsedTimer timer;
+        timer.start();
+        while (!lines.contains(u"done N9") && timer.elapsed() < 30000
+               && program.state() == QProcess::Running) {
+            program.waitForReadyRead(100);
+            while (program.canReadLine())
+                lines << QString::fromUtf8(program.readLine()).chopped(1);
+        }
+        QStringList expected {QStringLiteral("window TForm1")};
+        if (!saved)
+            expected << QStringLiteral("message Tolvik|") + kSaveFailed;
+        expected << QStringLiteral("done N9");
+        QCOMPARE(lines, expected);
+        QVERIFY(!program.waitForFinished(300));
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(scene.registerBytes() == before);
+        QStringList left = scene.leftovers();
+        left.removeAll(QStringLiteral(".base.dat.lock")); // the program's lock, which stays
+        QCOMPARE(left, QStringList());
     }
 
     // The new register reaches the disk before it takes the old one's name, and the folder

@@ -9,11 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace toolfixtures;
 
@@ -119,6 +122,7 @@ private slots:
         row("backup, nothing injected", "backup", "", 0, true, 0, 1);
         row("backup, fsync of the copy", "backup", "fsync", 1, false, 0, 1);
         row("backup, linkat of the copy", "backup", "linkat", 1, false, 0, 1);
+        row("backup, sendfile of the copy", "backup", "sendfile", 1, false, 0, 1);
         row("backup, fsync of the folder", "backup", "fsync", 2, false, 0, 1);
         // Rotation: the new copy stays, the old one could not go, and the user hears it.
         row("backup, unlink of the old copy", "backup", "unlink,unlinkat", 1, true, 0, 2);
@@ -175,6 +179,76 @@ private slots:
         // No pending file left under a name of its own, here or among the copies.
         QCOMPARE(namesIn(folder.path()).filter(kPendingName), QStringList());
         QCOMPARE(namesIn(QStringLiteral("copies")).filter(kPendingName), QStringList());
+    }
+
+    // Under a file size limit smaller than what is written, started as a shell starts it
+    // (SIGXFSZ at its default): the write fails with EFBIG, the command says so with status
+    // 2, and nothing is half-made.
+    void fileSizeLimit_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("message");
+        const QString copy = QStringLiteral("Не удалось записать копию «copies/base-");
+        QTest::newRow("backup") << "backup" << 1000 << copy;
+        QTest::newRow("backup, all but the last byte")
+            << "backup" << int(kCurrent.size() - 1) << copy;
+        // The register as it was is kept beside it first, and that copy meets the limit.
+        QTest::newRow("restore") << "restore" << 1000
+                                 << QStringLiteral("Не удалось записать копию «./base-");
+        QTest::newRow("export") << "export" << 100
+                                << QStringLiteral("Не удалось записать «out.csv»");
+        QTest::newRow("export to a workbook") << "xlsx" << 1000 << QStringLiteral("out.xlsx");
+    }
+    void fileSizeLimit()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, limit);
+        QFETCH(QString, message);
+        testsupport::WorkingFolder folder;
+        makeShop();
+        const QStringList arguments = command == u"xlsx"
+            ? QStringList {QStringLiteral("export"), QStringLiteral("base.dat"),
+                           QStringLiteral("--output"), QStringLiteral("out.xlsx")}
+            : commandArguments(command);
+        QProcess process;
+        process.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
+        process.start(
+            QStringLiteral("prlimit"),
+            QStringList {QStringLiteral("--fsize=%1").arg(limit), QStringLiteral(TOLVIK_REGISTER)}
+                + arguments);
+        const ToolRun run = finishRun(process);
+        QVERIFY2(!run.crashed && run.exitCode == 2, run.err.constData());
+        QVERIFY2(run.errText().contains(message) && run.errText().contains(u"файл слишком большой"),
+                 run.err.constData());
+        QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), kCurrent);
+        QCOMPARE(testsupport::readFile(QStringLiteral("out.csv")), kOldOutput);
+        QCOMPARE(copiesIn(QStringLiteral("copies")), QStringList {QFileInfo(oldCopy()).fileName()});
+        QCOMPARE(testsupport::readFile(oldCopy()), kBackup);
+        QStringList left = namesIn(folder.path());
+        left.removeAll(QStringLiteral(".base.dat.lock")); // restore's lock, which stays
+        QCOMPARE(left,
+                 (QStringList {QStringLiteral("base.dat"), QStringLiteral("copies"),
+                               QStringLiteral("out.csv")}));
+    }
+
+    // The copy is made by the kernel's sendfile, never by copy_file_range or a clone, which
+    // may share the register's blocks with it on file systems that can.
+    void copiedInTheKernelWithoutSharedBlocks()
+    {
+        testsupport::WorkingFolder folder;
+        makeShop();
+        QTemporaryDir logs;
+        const QString log = logs.filePath(QStringLiteral("strace.log"));
+        const ToolRun run = runTraced({QStringLiteral("-o"), log, QStringLiteral("-e"),
+                                       QStringLiteral("trace=sendfile,copy_file_range,ioctl")},
+                                      commandArguments(QStringLiteral("backup")));
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY(commandDone(QStringLiteral("backup")));
+        const QString trace = logLines(log).join(u'\n');
+        QVERIFY2(trace.contains(QStringLiteral("sendfile(")), qPrintable(trace));
+        QVERIFY2(!trace.contains(QStringLiteral("copy_file_range(")), qPrintable(trace));
+        QVERIFY2(!trace.contains(QStringLiteral("FICLONE")), qPrintable(trace));
     }
 
     // Where the file system refuses unnamed files, the new file is made under a hidden name

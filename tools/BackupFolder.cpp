@@ -238,19 +238,33 @@ bool BackupFolder::holdsSource(const QString &name, const Source &source) const
                         : sameContents(source.file, copy.get());
 }
 
-// existing: the register's copies ranked as store() ranks them.
-QString BackupFolder::nameFor(const QStringList &existing, const QDateTime &now) const
+// The name one second after name's.
+QString BackupFolder::nextName(const QString &name) const
 {
-    const QString own = copyName(now, m_mark);
+    const QDateTime time = QDateTime::fromString(stampOf(name).toString(), kStampForm);
+    return time.isValid() ? copyName(time.addSecs(1), m_mark) : QString();
+}
+
+// existing: the register's copies, newest first. The newest among those named at most a day
+// after now, and after it those this rule named in the seconds that followed it: several
+// backups in one second each take the next.
+QString BackupFolder::newestInTime(const QStringList &existing, const QDateTime &now) const
+{
     const QString dayAhead = copyName(now.addDays(1), m_mark);
-    if (existing.isEmpty() || stampOf(existing.first()) > stampOf(dayAhead))
-        return own;
-    const QDateTime newest
-        = QDateTime::fromString(stampOf(existing.first()).toString(), kStampForm);
-    if (!newest.isValid())
-        return own;
-    const QString next = copyName(newest.addSecs(1), m_mark);
-    return stampOf(next) > stampOf(own) ? next : own;
+    const auto newest = std::find_if(existing.cbegin(), existing.cend(), [&](const QString &name) {
+        return stampOf(name) <= stampOf(dayAhead);
+    });
+    if (newest == existing.cend())
+        return QString();
+    // Those that followed sort before it, one second apart.
+    QString last = *newest;
+    for (auto later = newest; later != existing.cbegin();) {
+        --later;
+        if (*later != nextName(last))
+            break;
+        last = *later;
+    }
+    return last;
 }
 
 BackupFolder::Stored BackupFolder::store(const RegisterToCopy &register_,
@@ -302,13 +316,21 @@ BackupFolder::Stored BackupFolder::storeCopy(const Source &source, const QDateTi
         return result;
     }
     removeKilledCopies();
-    const QStringList existing = ranked(copies(), stampOf(copyName(now.addDays(1), m_mark)));
-    if (!existing.isEmpty() && holdsSource(existing.first(), source)) {
+    const QStringList existing = copies();
+    const QString newest = newestInTime(existing, now);
+    // Without any copy in time, the newest of those dated far ahead still counts as the
+    // register's last copy.
+    const QString last = !newest.isEmpty() ? newest
+        : existing.isEmpty()               ? QString()
+                                           : existing.first();
+    if (!last.isEmpty() && holdsSource(last, source)) {
         result.status = Stored::Status::Unchanged;
-        result.path = pathOf(existing.first());
+        result.path = pathOf(last);
         return result;
     }
-    QString name = nameFor(existing, now);
+    QString name = copyName(now, m_mark);
+    if (!newest.isEmpty() && stampOf(nextName(newest)) > stampOf(name))
+        name = nextName(newest);
     result.path = pathOf(name);
     // A copy is the user's own record of the register's contents, not the register to its
     // users: it gets the register's read and write bits only, and none of its set-id bits or
@@ -333,7 +355,7 @@ BackupFolder::Stored BackupFolder::storeCopy(const Source &source, const QDateTi
     // Another backup took the name meanwhile: this one takes the next free second, so that
     // names still sort as times do.
     for (int later = 1; !written && copy->error() == EEXIST && later <= kMostLaterNames; ++later) {
-        name = nameFor({name}, now);
+        name = nextName(name);
         result.path = pathOf(name);
         copy->setFinalName(fileNameBytes(name));
         written = copy->commitNew();

@@ -5,19 +5,24 @@
 #include "ToolFixtures.h"
 #include "register/RegisterLock.h"
 #include "tools/BackupFolder.h"
+#include "tools/CommandLine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -67,6 +72,56 @@ qint64 writingPosition(qint64 pid, const QString &folder)
             return first.mid(4).trimmed().toLongLong();
     }
     return -1;
+}
+
+constexpr uid_t kNobody = 65534;
+
+bool ownedBy(const QString &path, uid_t owner, mode_t mode)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == owner
+        && info.st_gid == gid_t(owner) && (info.st_mode & 07777) == mode;
+}
+
+bool giveTo(const QString &path, uid_t owner)
+{
+    return ::lchown(QFile::encodeName(path).constData(), owner, gid_t(owner)) == 0;
+}
+
+bool canBecomeNobody()
+{
+    return ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
+}
+
+// tolvik-register run by root, or by nobody through setpriv.
+ToolRun runAs(bool asNobody, const QStringList &arguments)
+{
+    QStringList command;
+    if (asNobody)
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534")
+                << QStringLiteral("--regid=65534") << QStringLiteral("--clear-groups");
+    command << QStringLiteral(TOLVIK_REGISTER) << arguments;
+    QProcess process;
+    process.start(command.takeFirst(), command);
+    return finishRun(process);
+}
+
+// The backup command in this process, on a clock that says now.
+int backupAt(const QDateTime &now, int keep)
+{
+    QByteArray said;
+    const auto keepSaid = [&said](QByteArrayView bytes) {
+        said += bytes;
+        return 0;
+    };
+    const tools::Console console(keepSaid, keepSaid);
+    const int status = tools::runCommand({QStringLiteral("backup"), QStringLiteral("--to"),
+                                          QStringLiteral("copies"), QStringLiteral("--keep"),
+                                          QString::number(keep)},
+                                         console, now);
+    if (status != tools::kExitDone)
+        qWarning("%s", said.constData());
+    return status;
 }
 
 } // namespace
@@ -443,6 +498,211 @@ private slots:
                      QStringLiteral("tolvik-register: База «base.dat» всё время записывается, "
                                     "копия не сделана; повторите позже\n"));
             QCOMPARE(namesIn(QStringLiteral("copies")), QStringList());
+        }
+    }
+
+    // Several backups in one second, each of other bytes: every copy is named after the one
+    // before, so that the last name holds the last register, whatever --keep removed. A copy
+    // an hour ahead of the clock is followed; one a year ahead (a clock once far wrong) is
+    // passed over and goes first.
+    void namesSortAsTheCopiesWereMade_data()
+    {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<int>("ahead"); // seconds ahead of the clock of a copy already there
+        QTest::addColumn<int>("firstName"); // seconds after the clock of the first new copy
+        const int hour = 3600;
+        const int year = 365 * 24 * 3600;
+        QTest::newRow("keep 1") << 1 << -1 << 0;
+        QTest::newRow("keep 2") << 2 << -1 << 0;
+        QTest::newRow("keep 2, a copy an hour ahead") << 2 << hour << hour + 1;
+        QTest::newRow("keep 1, a copy a year ahead") << 1 << year << 0;
+        QTest::newRow("keep 5, a copy a day ahead") << 5 << 24 * hour << 24 * hour + 1;
+    }
+    void namesSortAsTheCopiesWereMade()
+    {
+        QFETCH(int, keep);
+        QFETCH(int, ahead);
+        QFETCH(int, firstName);
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("copies")));
+        const QDateTime now(QDate(2026, 12, 24), QTime(20, 49, 46));
+        QString earlier;
+        if (ahead >= 0) {
+            earlier = copyOfBase(now.addSecs(ahead));
+            QVERIFY(testsupport::writeFile(QStringLiteral("copies/") + earlier, "earlier"));
+        }
+        constexpr int kBackups = 4;
+        for (int i = 1; i <= kBackups; ++i) {
+            QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerWith(i)));
+            QCOMPARE(backupAt(now, keep), 0);
+        }
+        // The same bytes once more: no new copy.
+        QCOMPARE(backupAt(now, keep), 0);
+
+        QStringList expected;
+        for (int i = kBackups; i >= 1; --i)
+            expected << copyOfBase(now.addSecs(firstName + i - 1));
+        if (ahead >= 0)
+            expected << earlier;
+        // The copy a year ahead ranks below every other.
+        if (ahead >= 0 && firstName == 0)
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&earlier](const QString &a, const QString &b) {
+                                 return a != earlier && b == earlier;
+                             });
+        expected = expected.mid(0, keep);
+        const QStringList copies
+            = BackupFolder(QStringLiteral("copies"), QStringLiteral("base.dat")).copies();
+        QStringList sorted = expected;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        QCOMPARE(copies, sorted);
+        for (int i = 0; i < qMin(keep, kBackups); ++i)
+            QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + expected[i]),
+                     registerWith(kBackups - i));
+    }
+
+    // A user who swaps the copies folder with a link to a folder of root's, over and over,
+    // while root's daily backup rotates the copies: root never lists, writes or removes a
+    // file in the folder the link leads to.
+    void rootRotationIgnoresASwappedFolder()
+    {
+        if (!canBecomeNobody())
+            QSKIP("needs root and setpriv");
+        testsupport::WorkingFolder folder;
+        QVERIFY(::chmod(".", 0755) == 0);
+        QVERIFY(QDir().mkdir(QStringLiteral("secret")));
+        QVERIFY(::chmod("secret", 0700) == 0);
+        QVERIFY(QDir().mkpath(QStringLiteral("shop/copies")));
+        QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), registerWith(2)));
+        QVERIFY(QFile::link(folder.file(QStringLiteral("secret")), QStringLiteral("shop/decoy")));
+        for (const char *name : {"shop", "shop/copies", "shop/base.dat", "shop/decoy"})
+            QVERIFY(giveTo(QString::fromLatin1(name), kNobody));
+        // Root's files, named as old copies of the shop's register.
+        const QString mark = BackupFolder::registerMark(QStringLiteral("shop/base.dat"));
+        QStringList decoys;
+        for (int day = 1; day <= 9; ++day) {
+            decoys << QStringLiteral("secret/")
+                    + BackupFolder::copyName(QDateTime(QDate(2020, 1, day), QTime(12, 0)), mark);
+            QVERIFY(testsupport::writeFile(decoys.last(), "root's own"));
+        }
+
+        auto *swaps = static_cast<std::atomic<long> *>(::mmap(nullptr, sizeof(std::atomic<long>),
+                                                              PROT_READ | PROT_WRITE,
+                                                              MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        QVERIFY(swaps != MAP_FAILED);
+        new (swaps) std::atomic<long>(0);
+        const pid_t swapper = ::fork();
+        QVERIFY(swapper >= 0);
+        if (swapper == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(1);
+            for (;;) {
+                if (::renameat2(AT_FDCWD, "shop/copies", AT_FDCWD, "shop/decoy", RENAME_EXCHANGE)
+                    == 0)
+                    swaps->fetch_add(1);
+            }
+        }
+        int written = 0;
+        for (int run = 0; run < 300; ++run) {
+            // Other bytes each time, so that every run writes a copy and rotates.
+            QVERIFY(
+                testsupport::writeFile(QStringLiteral("shop/base.dat"), registerWith(run % 7 + 1)));
+            const ToolRun backup = runTool(
+                {QStringLiteral("backup"), QStringLiteral("shop/base.dat"), QStringLiteral("--to"),
+                 QStringLiteral("shop/copies"), QStringLiteral("--keep"), QStringLiteral("1")});
+            written += backup.exitCode == 0;
+        }
+        ::kill(swapper, SIGKILL);
+        ::waitpid(swapper, nullptr, 0);
+        const long swapped = swaps->load();
+        ::munmap(swaps, sizeof(std::atomic<long>));
+        QVERIFY2(swapped > 300, qPrintable(QString::number(swapped)));
+        QVERIFY2(written > 0, "no backup got through");
+        for (const QString &decoy : decoys)
+            QCOMPARE(testsupport::readFile(decoy), QByteArray("root's own"));
+        QStringList inSecret = namesIn(QStringLiteral("secret"));
+        QCOMPARE(inSecret.size(), decoys.size());
+    }
+
+    // What root makes in a folder of another owner belongs to the register's owner, so that
+    // the shop's own backups and restores still work there; in root's own folder, and for
+    // an ordinary user, nothing is given away.
+    void ownerOfWhatRootMakes_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("shopOwnsFolder"); // the register's folder is nobody's
+        QTest::addColumn<bool>("asNobody"); // the command run by nobody, not root
+        QTest::addColumn<QString>("made"); // the folder or copy made
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("backup makes the copies folder, root")
+            << "backup" << true << false << "shop/backups" << 65534 << 0700;
+        QTest::newRow("backup's copy in the new folder, root")
+            << "backup" << true << false << "shop/backups/base-" << 65534 << 0640;
+        QTest::newRow("backup in root's own folder, root")
+            << "backup" << false << false << "shop/backups" << 0 << 0700;
+        QTest::newRow("restore keeps the register beside it, root")
+            << "restore" << true << false << "shop/base-" << 65534 << 0640;
+        QTest::newRow("restore into the shop's backups, root")
+            << "restore-backups" << true << false << "shop/backups/base-" << 65534 << 0640;
+        // Root's register copied by the shop into its own folder: its own copy.
+        QTest::newRow("backup of root's register, nobody")
+            << "backup-root-register" << true << true << "shop/backups/base-" << 65534 << 0644;
+    }
+    void ownerOfWhatRootMakes()
+    {
+        if (!canBecomeNobody())
+            QSKIP("needs root and setpriv");
+        QFETCH(QString, command);
+        QFETCH(bool, shopOwnsFolder);
+        QFETCH(bool, asNobody);
+        QFETCH(QString, made);
+        QFETCH(int, owner);
+        QFETCH(int, mode);
+        testsupport::WorkingFolder folder;
+        QVERIFY(::chmod(".", 0755) == 0);
+        QVERIFY(QDir().mkdir(QStringLiteral("shop")));
+        QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), registerWith(2)));
+        QVERIFY(::chmod("shop/base.dat", command == u"backup-root-register" ? 0644 : 0640) == 0);
+        QVERIFY(testsupport::writeFile(QStringLiteral("copy.dat"), registerWith(1)));
+        QVERIFY(::chmod("copy.dat", 0644) == 0);
+        if (command == u"restore-backups")
+            QVERIFY(QDir().mkdir(QStringLiteral("shop/backups")));
+        if (shopOwnsFolder)
+            QVERIFY(giveTo(QStringLiteral("shop"), kNobody));
+        if (command != u"backup-root-register")
+            QVERIFY(giveTo(QStringLiteral("shop/base.dat"), kNobody));
+        if (command == u"restore-backups")
+            QVERIFY(giveTo(QStringLiteral("shop/backups"), kNobody));
+
+        const bool restore = command.startsWith(u"restore");
+        const QString base = folder.file(QStringLiteral("shop/base.dat"));
+        const ToolRun run
+            = runAs(asNobody,
+                    restore ? QStringList {QStringLiteral("restore"),
+                                           folder.file(QStringLiteral("copy.dat")), base}
+                            : QStringList {QStringLiteral("backup"), base, QStringLiteral("--to"),
+                                           folder.file(QStringLiteral("shop/backups"))});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QString path = made;
+        if (made.endsWith(u"base-")) {
+            const QString in = QFileInfo(made).path();
+            const QStringList copies = BackupFolder(in, base).copies();
+            QCOMPARE(copies.size(), 1);
+            path = in + u'/' + copies.first();
+        }
+        QVERIFY2(ownedBy(path, uid_t(owner), mode_t(mode)), qPrintable(path));
+
+        // The shop's own daily backup and restore go on in what root made.
+        if (owner == int(kNobody) && !asNobody) {
+            QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), registerWith(3)));
+            const ToolRun own = runAs(
+                true,
+                restore ? QStringList {QStringLiteral("restore"),
+                                       folder.file(QStringLiteral("copy.dat")), base}
+                        : QStringList {QStringLiteral("backup"), base, QStringLiteral("--to"),
+                                       folder.file(QStringLiteral("shop/backups"))});
+            QVERIFY2(own.exitCode == 0, own.err.constData());
         }
     }
 

@@ -94,23 +94,24 @@ public:
     //
     // Names sort as the copies were made: the name is that of now, or one second after the
     // newest copy's when that is later, copies named more than a day after now left aside
-    // (made while the clock was far ahead).
+    // (made while the clock was far ahead) unless they follow that newest second by second.
     Stored store(const RegisterToCopy &source, const QDateTime &now) const;
     // The same for a register read whole (its bytes, mode, owner and group).
     Stored store(const FileBytes &source, const QDateTime &now) const;
     Stored store(const QByteArray &bytes, mode_t mode, const QDateTime &now) const;
 
     // Removes all but the keep newest copies of the register; returns the paths removed.
-    // current, the path store() answered, is the newest whatever its date; copies named more
-    // than a day after it, made while the clock was ahead, rank below every other copy. A
-    // copy that cannot be removed is named in *error and the others are still done.
+    // current, the path store() answered, is the newest whatever its date; copies named after
+    // it, made while the clock was far ahead, rank below every other copy. A copy that cannot
+    // be removed is named in *error and the others are still done.
     QStringList keepNewest(int keep, const QString &current, QString *error) const;
 
 private:
     struct Source;
     Stored storeCopy(const Source &source, const QDateTime &now) const;
     bool holdsSource(const QString &name, const Source &source) const;
-    QString nameFor(const QStringList &existing, const QDateTime &now) const;
+    QString nextName(const QString &name) const;
+    QString newestInTime(const QStringList &existing, const QDateTime &now) const;
 
     // The system's side, one file for each (BackupFolderFiles*.cpp).
     // Reaches the folder by the link rule, once: m_folderError and m_linkRefused say why not.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,11 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -123,54 +128,93 @@ void Check(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * registers.fileSize());
 }
 
-// Each backup finds an older copy that differs from the register, as a daily backup does,
-// reads it to compare, and writes a new copy; the new copy is removed between iterations.
-void Backup(benchmark::State &state)
+// Runs a program to its end, its output to /dev/null; whether it exited with 0.
+bool runToEnd(const std::vector<std::string> &arguments)
+{
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
+std::string local(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The daily backup as the shop's timer runs it: tolvik-register in a process of its own on
+// the full register. Where a copy is written, the newest copy there differs from the
+// register (the new copy is removed between runs); where it is unchanged, the newest copy
+// already holds the same bytes, which the backup reads to compare and then leaves.
+void Backup(benchmark::State &state, bool unchanged)
 {
     const BenchRegisters &registers = BenchRegisters::get();
-    const QString folder = registers.scratchFolder() + QStringLiteral("/copies");
+    const QString folder = registers.scratchFolder()
+        + (unchanged ? QStringLiteral("/copies-same") : QStringLiteral("/copies"));
+    QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QByteArray older = tools::readWholeFile(registers.fullFile()).bytes;
-    older[older.size() - 1] = char(older[older.size() - 1] ^ 1);
-    const tools::BackupFolder copies(folder, registers.fullFile());
-    const QDateTime yesterday(QDate(2026, 12, 23), QTime(20, 0));
-    // Google Benchmark runs this function more than once: the copy may be there already.
-    const auto first = copies.store(older, 0600, yesterday);
-    if (first.status == tools::BackupFolder::Stored::Status::Failed) {
-        state.SkipWithError(first.error.toStdString().c_str());
+    if (!unchanged)
+        older[older.size() - 1] = char(older[older.size() - 1] ^ 1);
+    const QString oldName = [&] {
+        const tools::BackupFolder copies(folder, registers.fullFile());
+        const auto first = copies.store(older, 0600, QDateTime(QDate(2026, 12, 23), QTime(20, 0)));
+        return first.status == tools::BackupFolder::Stored::Status::Written
+            ? QFileInfo(first.path).fileName()
+            : QString();
+    }();
+    if (oldName.isEmpty()) {
+        state.SkipWithError("the older copy could not be written");
         return;
     }
-    const QDateTime today(QDate(2026, 12, 24), QTime(20, 0));
+    const std::vector<std::string> command
+        = {TOLVIK_REGISTER_PROGRAM, "backup", local(registers.fullFile()), "--to", local(folder)};
     for (auto _ : state) {
-        const tools::FileBytes input = tools::readWholeFile(registers.fullFile());
-        const auto stored = copies.store(input.bytes, input.mode, today);
+        const bool done = runToEnd(command);
         state.PauseTiming();
-        if (stored.status != tools::BackupFolder::Stored::Status::Written) {
-            state.SkipWithError("the copy could not be written");
+        const tools::BackupFolder copies(folder, registers.fullFile());
+        const QStringList names = copies.copies();
+        if (!done || names.size() != (unchanged ? 1 : 2)) {
+            state.SkipWithError("the backup did not do what it should");
             break;
         }
-        QFile::remove(stored.path);
+        for (const QString &name : names) {
+            if (name != oldName)
+                QFile::remove(copies.pathOf(name));
+        }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * registers.fileSize());
 }
 
-// The least a backup needs: the register read and written to a new file, with a sync.
+// The least a backup needs: the register copied by coreutils' cp with no blocks shared, the
+// copy and its folder synced.
 void BackupFloorCopyAndSync(benchmark::State &state)
 {
     const BenchRegisters &registers = BenchRegisters::get();
-    const QString copy = registers.scratchFolder() + QStringLiteral("/floor-copy.dat");
+    const QString folder = registers.scratchFolder() + QStringLiteral("/floor");
+    QDir().mkpath(folder);
+    const QString copy = folder + QStringLiteral("/floor-copy.dat");
+    const std::vector<std::string> command
+        = {"cp", "--reflink=never", local(registers.fullFile()), local(copy)};
     for (auto _ : state) {
-        QFile source(registers.fullFile());
-        QFile target(copy);
-        if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
-            || !target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            state.SkipWithError("the register could not be copied");
-            break;
-        }
-        const QByteArray bytes = source.readAll();
-        const bool copied = target.write(bytes) == bytes.size() && ::fsync(target.handle()) == 0;
-        target.close();
+        bool copied = runToEnd(command);
+        const int file = ::open(local(copy).c_str(), O_RDONLY | O_CLOEXEC);
+        const int place = ::open(local(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        copied = copied && file >= 0 && place >= 0 && ::fsync(file) == 0 && ::fsync(place) == 0;
+        if (file >= 0)
+            ::close(file);
+        if (place >= 0)
+            ::close(place);
         state.PauseTiming();
         if (!copied) {
             state.SkipWithError("the register could not be copied");
@@ -189,9 +233,16 @@ BENCHMARK(ExportXlsx)
     ->UseManualTime()
     ->Iterations(5);
 BENCHMARK(Check)->Name("Check")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Backup)->Name("Backup")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Backup, written, false)
+    ->Name("Backup/written")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Backup, unchanged, true)
+    ->Name("Backup/unchanged")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BackupFloorCopyAndSync)
-    ->Name("Backup/floor:copy_and_fsync")
+    ->Name("Backup/floor:cp_and_fsync")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -207,8 +258,13 @@ const bench::AddComparisons toolsComparisons({
      bench::Target::Absolute, 150e6},
     {"Check", timeOf("Check"), timeOf("Open/floor:read_and_decode", "read+decode"),
      bench::Unit::Seconds, bench::Target::TimesFloor, 2.0},
-    {"Backup", timeOf("Backup"), timeOf("Backup/floor:copy_and_fsync", "copy+fsync"),
-     bench::Unit::Seconds, bench::Target::TimesFloor, 1.5},
+    // The whole process, as the timer runs it, beside cp in a process of its own.
+    {"Backup, copy written", timeOf("Backup/written"),
+     timeOf("Backup/floor:cp_and_fsync", "cp+fsync"), bench::Unit::Seconds,
+     bench::Target::TimesFloor, 1.2},
+    {"Backup, newest copy the same", timeOf("Backup/unchanged"),
+     timeOf("Backup/floor:cp_and_fsync", "cp+fsync"), bench::Unit::Seconds,
+     bench::Target::TimesFloor, 1.2},
 });
 
 } // namespace

@@ -152,12 +152,14 @@ bool PendingFile::write(QByteArrayView bytes)
 
 // sendfile(2) copies pages in the kernel and never clones blocks, as copy_file_range(2) may
 // on file systems that share them (XFS, Btrfs, NFS); on the others both copy alike.
-bool PendingFile::copyFrom(int from, qint64 size)
+// It reads at an offset of its own and leaves the position of `from` alone.
+bool PendingFile::copyFrom(int from, qint64 start, qint64 size)
 {
-    off_t offset = 0;
-    while (offset < size) {
+    off_t offset = off_t(start);
+    const off_t end = off_t(start + size);
+    while (offset < end) {
         const ssize_t sent
-            = ::sendfile(m_file, from, &offset, size_t(qMin<qint64>(size - offset, kWritePiece)));
+            = ::sendfile(m_file, from, &offset, size_t(qMin<qint64>(end - offset, kWritePiece)));
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0)

@@ -117,11 +117,11 @@ bool PendingFile::write(QByteArrayView bytes)
 }
 
 // The same read loop as every copy: Windows has no copy of an open file into another.
-bool PendingFile::copyFrom(int from, qint64 size)
+bool PendingFile::copyFrom(int from, qint64 offset, qint64 size)
 {
     if (m_file < 0)
         return fail(EBADF);
-    if (::_lseeki64(from, 0, SEEK_SET) != 0)
+    if (::_lseeki64(from, offset, SEEK_SET) != offset)
         return fail(errno);
     constexpr qint64 kPiece = qint64(1) << 20;
     QByteArray piece(qsizetype(qMin(size, kPiece)), Qt::Uninitialized);

@@ -17,9 +17,12 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace tools {
@@ -28,6 +31,9 @@ namespace {
 // How many seconds after its own a copy's name may be moved to find a free one, where
 // another backup took the name meanwhile.
 constexpr int kMostLaterNames = 60;
+// Pieces in which the register is copied in the kernel: each a millisecond or so, for the
+// copy to stop soon once the register is found the same as the last copy.
+constexpr qint64 kCopyPiece = qint64(4) << 20;
 // Pieces in which a copy is compared with the register: small enough to stay in the cache.
 constexpr qsizetype kComparePiece = qsizetype(256) << 10;
 const QString kStampForm = QStringLiteral("yyyy-MM-dd-HHmmss");
@@ -155,6 +161,21 @@ RegisterToCopy openRegisterToCopy(const QString &path)
     return result;
 }
 
+namespace {
+
+// A thread that runs beside the caller's work and is waited for whatever way it ends.
+struct Beside
+{
+    std::thread thread;
+    ~Beside()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+} // namespace
+
 // What a copy is made from: bytes read whole, or the register open under its contents lock.
 struct BackupFolder::Source
 {
@@ -228,14 +249,19 @@ QStringList BackupFolder::ranked(QStringList names, QStringView stamp)
     return names;
 }
 
-bool BackupFolder::holdsSource(const QString &name, const Source &source) const
+tickets::FileDescriptor BackupFolder::openIfSameSize(const QString &name,
+                                                     const Source &source) const
 {
-    const tickets::FileDescriptor copy(openCopy(name));
+    tickets::FileDescriptor copy(openCopy(name));
     struct stat status;
     if (!copy.isValid() || ::fstat(copy.get(), &status) != 0 || status.st_size != source.size)
-        return false;
-    return source.bytes ? holdsBytes(copy.get(), *source.bytes)
-                        : sameContents(source.file, copy.get());
+        return {};
+    return copy;
+}
+
+bool BackupFolder::holdsSource(int copy, const Source &source)
+{
+    return source.bytes ? holdsBytes(copy, *source.bytes) : sameContents(source.file, copy);
 }
 
 // The name one second after name's.
@@ -323,11 +349,34 @@ BackupFolder::Stored BackupFolder::storeCopy(const Source &source, const QDateTi
     const QString last = !newest.isEmpty() ? newest
         : existing.isEmpty()               ? QString()
                                            : existing.first();
-    if (!last.isEmpty() && holdsSource(last, source)) {
+    // The comparison with the last copy and the copy are both reads of the whole register:
+    // where copying leaves the register's position alone they run side by side. The copy
+    // stops as soon as the register is found the same, and a copy made for nothing is
+    // dropped unnamed.
+    enum Verdict { Unknown, Same, Different };
+    // A copy of another length is told apart at once.
+    const tickets::FileDescriptor lastCopy
+        = last.isEmpty() ? tickets::FileDescriptor() : openIfSameSize(last, source);
+    std::atomic<int> verdict(lastCopy.isValid() ? Unknown : Different);
+    Beside comparing;
+    if (verdict == Unknown && !source.bytes && copyKeepsSourcePosition()) {
+        try {
+            comparing.thread = std::thread(
+                [&] { verdict = holdsSource(lastCopy.get(), source) ? Same : Different; });
+        } catch (const std::system_error &) {
+            // No other thread to be had: one after the other.
+        }
+    }
+    const auto unchanged = [&] {
         result.status = Stored::Status::Unchanged;
         result.path = pathOf(last);
         return result;
-    }
+    };
+    if (verdict == Unknown && !comparing.thread.joinable())
+        verdict = holdsSource(lastCopy.get(), source) ? Same : Different;
+    if (verdict == Same)
+        return unchanged();
+
     QString name = copyName(now, m_mark);
     if (!newest.isEmpty() && stampOf(nextName(newest)) > stampOf(name))
         name = nextName(newest);
@@ -337,8 +386,19 @@ BackupFolder::Stored BackupFolder::storeCopy(const Source &source, const QDateTi
     // extended attributes; its owner only where root makes it in another's folder.
     const bool giveAway = givesCopiesAway();
     const std::unique_ptr<tickets::PendingFile> copy = newCopy(name);
-    bool written = copy->open(0600)
-        && (source.bytes ? copy->write(*source.bytes) : copy->copyFrom(source.file, source.size))
+    bool written = copy->open(0600);
+    if (written && source.bytes) {
+        written = copy->write(*source.bytes);
+    } else if (written) {
+        for (qint64 at = 0; written && at < source.size && verdict != Same; at += kCopyPiece)
+            written = copy->copyFrom(source.file, at, qMin<qint64>(kCopyPiece, source.size - at));
+    }
+    if (comparing.thread.joinable()) {
+        comparing.thread.join();
+        if (verdict == Same)
+            return unchanged();
+    }
+    written = written
         && copy->setModeAndOwner(source.mode & 0666, giveAway ? source.owner : uid_t(-1),
                                  giveAway ? source.group : gid_t(-1));
     if (written && !source.bytes) {

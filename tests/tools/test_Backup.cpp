@@ -501,6 +501,50 @@ private slots:
         }
     }
 
+    // A newest copy as long as the register is compared with it to the end, while the new
+    // copy is being made: one byte of difference anywhere makes a new copy, whole; none
+    // leaves the folder as it was.
+    void copyOfTheSameLength_data()
+    {
+        QTest::addColumn<qint64>("differs"); // where the newest copy differs; -1: nowhere
+        const qint64 size = (qint64(9) << 20) + 5; // several pieces of the kernel's copy
+        QTest::newRow("first byte") << qint64(0);
+        QTest::newRow("middle") << size / 2;
+        QTest::newRow("last byte") << size - 1;
+        QTest::newRow("nowhere") << qint64(-1);
+    }
+    void copyOfTheSameLength()
+    {
+        QFETCH(qint64, differs);
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("copies")));
+        QByteArray bytes((qint64(9) << 20) + 5, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 13 + i / 4096);
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
+        QByteArray older = bytes;
+        if (differs >= 0)
+            older[differs] = char(older[differs] ^ 0x20);
+        const QString olderName = copyOfBase(QDateTime(QDate(2026, 12, 23), QTime(20, 0)));
+        QVERIFY(testsupport::writeFile(QStringLiteral("copies/") + olderName, older));
+
+        const ToolRun run
+            = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QStringList names = namesIn(QStringLiteral("copies"));
+        if (differs < 0) {
+            QCOMPARE(names, QStringList {olderName});
+            QCOMPARE(QString::fromUtf8(run.out),
+                     QStringLiteral("База не изменилась, новая копия не нужна: «copies/%1»\n")
+                         .arg(olderName));
+            return;
+        }
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.first(), olderName);
+        QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + names.last()), bytes);
+        QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + olderName), older);
+    }
+
     // Several backups in one second, each of other bytes: every copy is named after the one
     // before, so that the last name holds the last register, whatever --keep removed. A copy
     // an hour ahead of the clock is followed; one a year ahead (a clock once far wrong) is

@@ -48,11 +48,11 @@ public:
     // open(2), before the umask.
     bool open(mode_t mode = 0666);
     bool write(QByteArrayView bytes);
-    // Writes the first size bytes of the open file `from`, whose position it leaves alone
-    // where the system can, in the kernel where it can: no page passes through this process,
-    // and no block is shared with `from` (a copy that shares the register's blocks would be
-    // spoiled with it by one bad block). Fails with ENODATA when `from` is shorter.
-    bool copyFrom(int from, qint64 size);
+    // Writes the size bytes of the open file `from` that begin at offset, after those written
+    // so far; in the kernel where it can, so that no page passes through this process, and
+    // never sharing a block with `from` (a copy that shares the register's blocks would be
+    // spoiled with it by one bad block). Fails with ENODATA when `from` ends before them.
+    bool copyFrom(int from, qint64 offset, qint64 size);
 
     // Gives the file this owner and group where it has others; before the writes, to learn
     // early that they cannot be given.

@@ -109,7 +109,9 @@ public:
 private:
     struct Source;
     Stored storeCopy(const Source &source, const QDateTime &now) const;
-    bool holdsSource(const QString &name, const Source &source) const;
+    // The copy of that name, open, when it is as long as the source; invalid otherwise.
+    tickets::FileDescriptor openIfSameSize(const QString &name, const Source &source) const;
+    static bool holdsSource(int copy, const Source &source);
     QString nextName(const QString &name) const;
     QString newestInTime(const QStringList &existing, const QDateTime &now) const;
 
@@ -127,6 +129,9 @@ private:
     // Whether a copy is to be given to the register's owner: made by root in a folder of
     // another owner.
     bool givesCopiesAway() const;
+    // Whether PendingFile::copyFrom leaves the position of the file it copies alone, so that
+    // the file can be read meanwhile.
+    static bool copyKeepsSourcePosition();
     // Removes what backups of this register that were killed while writing left here.
     void removeKilledCopies() const;
 

@@ -606,21 +606,33 @@ private slots:
     }
 
     // A user who swaps the copies folder with a link to a folder of root's, over and over,
-    // while root's daily backup rotates the copies: root never lists, writes or removes a
-    // file in the folder the link leads to.
-    void rootRotationIgnoresASwappedFolder()
+    // while root's daily backup rotates the copies, or while root restores the register
+    // (which keeps the register as it was among the copies): root never lists, writes or
+    // removes a file in the folder the link leads to.
+    void rootIgnoresASwappedFolder_data()
     {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("backup --keep 1") << false;
+        QTest::newRow("restore") << true;
+    }
+    void rootIgnoresASwappedFolder()
+    {
+        QFETCH(bool, restore);
         if (!canBecomeNobody())
             QSKIP("needs root and setpriv");
         testsupport::WorkingFolder folder;
         QVERIFY(::chmod(".", 0755) == 0);
         QVERIFY(QDir().mkdir(QStringLiteral("secret")));
         QVERIFY(::chmod("secret", 0700) == 0);
-        QVERIFY(QDir().mkpath(QStringLiteral("shop/copies")));
+        const QString copiesFolder = restore ? QStringLiteral("backups") : QStringLiteral("copies");
+        QVERIFY(QDir().mkpath(QStringLiteral("shop/") + copiesFolder));
+        for (int i = 1; i <= 2; ++i)
+            QVERIFY(testsupport::writeFile(QStringLiteral("copy%1.dat").arg(i), registerWith(i)));
         QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), registerWith(2)));
         QVERIFY(QFile::link(folder.file(QStringLiteral("secret")), QStringLiteral("shop/decoy")));
-        for (const char *name : {"shop", "shop/copies", "shop/base.dat", "shop/decoy"})
-            QVERIFY(giveTo(QString::fromLatin1(name), kNobody));
+        for (const QString &name : {QStringLiteral("shop"), QStringLiteral("shop/") + copiesFolder,
+                                    QStringLiteral("shop/base.dat"), QStringLiteral("shop/decoy")})
+            QVERIFY(giveTo(name, kNobody));
         // Root's files, named as old copies of the shop's register.
         const QString mark = BackupFolder::registerMark(QStringLiteral("shop/base.dat"));
         QStringList decoys;
@@ -635,32 +647,42 @@ private slots:
                                                               MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         QVERIFY(swaps != MAP_FAILED);
         new (swaps) std::atomic<long>(0);
+        const QByteArray swapped = QFile::encodeName(QStringLiteral("shop/") + copiesFolder);
         const pid_t swapper = ::fork();
         QVERIFY(swapper >= 0);
         if (swapper == 0) {
             if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
                 ::_exit(1);
             for (;;) {
-                if (::renameat2(AT_FDCWD, "shop/copies", AT_FDCWD, "shop/decoy", RENAME_EXCHANGE)
+                if (::renameat2(AT_FDCWD, swapped.constData(), AT_FDCWD, "shop/decoy",
+                                RENAME_EXCHANGE)
                     == 0)
                     swaps->fetch_add(1);
             }
         }
         int written = 0;
         for (int run = 0; run < 300; ++run) {
-            // Other bytes each time, so that every run writes a copy and rotates.
-            QVERIFY(
-                testsupport::writeFile(QStringLiteral("shop/base.dat"), registerWith(run % 7 + 1)));
-            const ToolRun backup = runTool(
-                {QStringLiteral("backup"), QStringLiteral("shop/base.dat"), QStringLiteral("--to"),
-                 QStringLiteral("shop/copies"), QStringLiteral("--keep"), QStringLiteral("1")});
-            written += backup.exitCode == 0;
+            ToolRun tool;
+            if (restore) {
+                // Each restore replaces the register with the other copy, keeping it first.
+                tool = runTool({QStringLiteral("restore"),
+                                folder.file(QStringLiteral("copy%1.dat").arg(run % 2 + 1)),
+                                QStringLiteral("shop/base.dat")});
+            } else {
+                // Other bytes each time, so that every run writes a copy and rotates.
+                QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"),
+                                               registerWith(run % 7 + 1)));
+                tool = runTool({QStringLiteral("backup"), QStringLiteral("shop/base.dat"),
+                                QStringLiteral("--to"), QStringLiteral("shop/copies"),
+                                QStringLiteral("--keep"), QStringLiteral("1")});
+            }
+            written += tool.exitCode == 0;
         }
         ::kill(swapper, SIGKILL);
         ::waitpid(swapper, nullptr, 0);
-        const long swapped = swaps->load();
+        const long exchanges = swaps->load();
         ::munmap(swaps, sizeof(std::atomic<long>));
-        QVERIFY2(swapped > 300, qPrintable(QString::number(swapped)));
+        QVERIFY2(exchanges > 300, qPrintable(QString::number(exchanges)));
         QVERIFY2(written > 0, "no backup got through");
         for (const QString &decoy : decoys)
             QCOMPARE(testsupport::readFile(decoy), QByteArray("root's own"));

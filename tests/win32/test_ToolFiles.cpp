@@ -408,6 +408,27 @@ private slots:
         QVERIFY(QFileInfo(copies.filePath(copyOn(4))).isDir());
     }
 
+    // While its copies are made, listed and removed, the copies folder is held open: nobody
+    // can rename it away and put another folder or a junction under its name meanwhile.
+    void copiesFolderIsHeldWhileInUse()
+    {
+        WorkingFolder folder;
+        QVERIFY(writeFile(kRegister, shopRegister()));
+        QVERIFY(QDir().mkdir(QStringLiteral("copies")));
+        {
+            const tools::BackupFolder copies(QStringLiteral("copies"), kRegister);
+            QVERIFY(!MoveFileW(L"copies", L"moved"));
+            const DWORD error = GetLastError();
+            QVERIFY2(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED,
+                     qPrintable(QString::number(error)));
+            QCOMPARE(copies.store(shopRegister(), 0600, QDateTime(QDate(2026, 12, 24), QTime(9, 0)))
+                         .status,
+                     tools::BackupFolder::Stored::Status::Written);
+        }
+        QVERIFY(MoveFileW(L"copies", L"moved"));
+        QCOMPARE(namesIn(QStringLiteral("moved")).size(), 1);
+    }
+
     // Killed while it writes, a backup leaves whole copies only: the copy gets its name once
     // it is complete and flushed, and what a killed one left under its pending name goes
     // with the next backup.

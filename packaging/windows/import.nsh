@@ -10,7 +10,7 @@
 !define REGISTER "$PROFILE\Tolvik\base.dat"
 !define IMPORT_LOG "$PROFILE\Tolvik\tolvik-import.log"
 ; What of restore's words the finish page shows; the log keeps all of them.
-!define SHOWN_WORDS 420
+!define SHOWN_WORDS 320
 
 Var ImportFile ; the full name of the file to bring in, or empty
 Var ImportField
@@ -545,12 +545,21 @@ Function ImportRegister
   ; The finish page: the outcome, the start of restore's words, how to do it later.
   StrCpy $ImportReport $1
   ${If} $2 != ""
+    ; Without the program's name before each line and the line end after the last.
+    ${WordReplace} $2 "tolvik-register: " "" "+" $2
+    ${WordReplace} $2 "$\r$\n" "$\n" "+" $2
+    ${Do}
+      StrCpy $0 $2 1 -1
+      ${If} $0 != "$\n"
+        ${Break}
+      ${EndIf}
+      StrCpy $2 $2 -1
+    ${Loop}
     StrLen $0 $2
     StrCpy $2 $2 ${SHOWN_WORDS}
     ${If} $0 > ${SHOWN_WORDS}
       StrCpy $2 "$2… (полностью — в ${IMPORT_LOG})"
     ${EndIf}
-    ${WordReplace} $2 "$\r$\n" "$\n" "+" $2
     ${WordReplace} $2 "$\n" "$\r$\n" "+" $2
     StrCpy $ImportReport "$ImportReport$\r$\n$2"
   ${EndIf}

@@ -376,10 +376,11 @@ Function RegisterHasTickets
     StrCpy $0 1
   ${ElseIf} $0 == ""
     StrCpy $0 0
-  ${ElseIf} $0 >= ${RECORD_SIZE}
-    StrCpy $0 1
   ${Else}
-    StrCpy $0 0
+    ; In 64 bits: a size from 2 GB on is no negative number here.
+    System::Int64Op $0 < ${RECORD_SIZE}
+    Pop $0
+    IntOp $0 1 - $0
   ${EndIf}
   Exch $0
 FunctionEnd

@@ -98,6 +98,7 @@ private slots:
     void refusingQueueIsAFailure();
     void pausedQueueCountsAsPrinted();
     void dialogSettingsGoWithTheJob();
+    void queuesAreListedInTheSandboxOnly();
 
 private:
     void addDefaultQueue();
@@ -498,6 +499,19 @@ void CupsPrintingTest::dialogSettingsGoWithTheJob()
     const QString info
         = commandOutput(QStringLiteral("pdfinfo"), {jobFiles(QStringLiteral("pdf")).at(0)});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))), qPrintable(info));
+}
+
+// The tests' queues are seen by the tests alone: the scheduler's list of queues for old
+// clients (which wine's printing and lpr read) is in the sandbox, and the system's one never
+// names them.
+void CupsPrintingTest::queuesAreListedInTheSandboxOnly()
+{
+    addDefaultQueue();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        testsupport::readFile(m_cups->printcapFile()).contains(kQueue.toUtf8()), 10000);
+    for (const char *systemList : {"/run/cups/printcap", "/etc/printcap"})
+        QVERIFY2(!testsupport::readFile(QString::fromLatin1(systemList)).contains(kQueue.toUtf8()),
+                 systemList);
 }
 
 TOLVIK_TEST_CLASS(CupsPrintingTest)

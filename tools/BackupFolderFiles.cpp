@@ -2,6 +2,8 @@
 // apart from links, removed by name.
 #include "tools/BackupFolder.h"
 
+#include "platform/FileCallsPosix.h"
+
 #include "tools/FileName.h"
 
 #include <cerrno>
@@ -25,7 +27,7 @@ BackupFolder::Prepared BackupFolder::prepare(const QString &folder, int *error)
         return Prepared::Failed;
     }
     // One level only: a mistyped path fails rather than making folders nobody looks in.
-    if (::mkdir(path.constData(), 0700) == 0)
+    if (platform::files::mkdir(path.constData(), 0700) == 0)
         return Prepared::Made;
     *error = errno;
     if (*error == EEXIST) {
@@ -51,7 +53,7 @@ void BackupFolder::removeKilledCopies() const { }
 
 int BackupFolder::removeFile(const QString &path)
 {
-    return ::unlink(fileNameBytes(path).constData()) == 0 ? 0 : errno;
+    return platform::files::unlink(fileNameBytes(path).constData()) == 0 ? 0 : errno;
 }
 
 } // namespace tools

@@ -111,8 +111,14 @@ bool putInPlace(const std::wstring &target, bool replacing)
     platform::files::DeleteFileW(replaced.c_str());
     if (platform::files::ReplaceFileW(target.c_str(), pending.c_str(), replaced.c_str(), 0, nullptr,
                                       nullptr)) {
-        platform::files::DeleteFileW(replaced.c_str());
-        return true;
+        // ReplaceFileW's two renames reach the disk only with their folder: the old file moved
+        // once more, written through, takes them there before the save is reported done.
+        const bool synced = platform::files::MoveFileExW(
+            replaced.c_str(), pending.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        const DWORD moveError = GetLastError();
+        platform::files::DeleteFileW((synced ? pending : replaced).c_str());
+        SetLastError(moveError);
+        return synced;
     }
     const DWORD error = GetLastError();
     if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {

@@ -57,12 +57,15 @@ void writeFile(const QString &path, const QByteArray &bytes, mode_t mode = 0644)
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
 
-// The register as a shop keeps it: its own mode, and an extended attribute where the file
-// system has them, which a new file must carry over.
+// The register as a shop keeps it: its own mode and owner, and an extended attribute where
+// the file system has them, which a new file must carry over.
 void writeRegister(const QString &path, const QByteArray &bytes)
 {
     writeFile(path, bytes, 0640);
     const QByteArray name = QFile::encodeName(path);
+    // Root's saves give the new file the register's owner, which must reach the disk too.
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(name.constData(), 1234, 1235), 0);
     ::setxattr(name.constData(), "user.tolvik.shop", "Мира 12", strlen("Мира 12"), 0);
 }
 

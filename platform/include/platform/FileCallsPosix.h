@@ -2,6 +2,7 @@
 // them by, named and used as the system's own.
 #pragma once
 
+#include "platform/DescriptorWrite.h"
 #include "platform/FileCalls.h"
 
 #include <cstddef>
@@ -44,8 +45,6 @@ namespace files {
 int open(const char *path, int flags, mode_t mode = 0);
 int openat(int folder, const char *name, int flags, mode_t mode = 0);
 int mkdir(const char *path, mode_t mode);
-// At most writePiece() bytes at a time: a longer write may end short, as a system's may.
-ssize_t write(int file, const void *data, size_t size);
 int fsync(int file);
 int fdatasync(int file);
 int ftruncate(int file, off_t length);

@@ -2,7 +2,7 @@
 // code of the program and of tolvik-register.
 #pragma once
 
-#include "platform/FileCallsPosix.h"
+#include "platform/DescriptorWrite.h"
 
 #include <QByteArrayView>
 

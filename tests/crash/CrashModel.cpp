@@ -707,9 +707,17 @@ Verdict checkSample(const History &history, quint32 seed, int count, const State
     Verdict verdict;
     QRandomGenerator random(seed);
     const QList<History::Op> &ops = history.ops();
+    // Half of the moments anywhere, half from the last write on, where the syncs and the
+    // renames are: a large file's writes would take nearly all of them otherwise.
+    int lastWrite = 0;
+    for (int i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind == History::Op::Write)
+            lastWrite = i;
+    }
     QList<int> moments(count);
-    for (int &moment : moments)
-        moment = random.bounded(int(ops.size()) + 1);
+    for (int i = 0; i < count; ++i)
+        moments[i] = i % 2 ? lastWrite + random.bounded(int(ops.size()) - lastWrite + 1)
+                           : random.bounded(int(ops.size()) + 1);
     std::sort(moments.begin(), moments.end());
     Disk disk = history.before();
     int applied = 0;

@@ -489,6 +489,7 @@ void PowerCut::fullRegister_data()
     QTest::addColumn<Command>("command");
     QTest::newRow("save by rename") << Command::SaveByRename;
     QTest::newRow("save in place") << Command::SaveInPlace;
+    QTest::newRow("backup, --keep 2") << Command::Backup;
     QTest::newRow("restore") << Command::Restore;
 }
 
@@ -504,7 +505,7 @@ void PowerCut::fullRegister()
     const Recorded r = record(command, registerOf(tickets::kMaxTickets));
     QVERIFY2(r.succeeded, qPrintable(r.said));
     const crash::Verdict verdict
-        = crash::checkSample(r.recorder->history(), used, 12, promiseOf(command, r));
+        = crash::checkSample(r.recorder->history(), used, 40, promiseOf(command, r));
     QVERIFY2(verdict.failure.isEmpty(), qPrintable(verdict.failure.left(4000)));
 }
 

@@ -158,12 +158,6 @@ struct Disk
 
 namespace {
 
-// One way a folder or a file may come out of the power cut.
-struct Dimension
-{
-    qint64 size;
-};
-
 // The choices for one file a name leads to: its length, each block written since its sync,
 // and each of owner, mode and extended attributes set since its full sync.
 struct FileChoices

@@ -63,6 +63,7 @@ struct State
 
 struct Disk;
 
+// The image before a command and the calls it made, as the recorders saw them.
 class History
 {
 public:
@@ -109,6 +110,7 @@ public:
     // for the tests of the check itself.
     void forgetSync(int index);
 
+    // One call, as the model sees it.
     struct Op
     {
         enum Kind {
@@ -157,7 +159,8 @@ struct Verdict
 // Every state, failing when one moment has more than maxAtOnce of them (sample those instead).
 Verdict checkAll(const History &history, const StateCheck &check,
                  qint64 maxAtOnce = qint64(1) << 16);
-// count states, each of a random moment and random choices from seed.
+// count states, each of a random moment and random choices from seed; half of the moments
+// from the last write on.
 Verdict checkSample(const History &history, quint32 seed, int count, const StateCheck &check);
 
 } // namespace crash

@@ -9,6 +9,8 @@
 #include "register/TicketRecord.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -522,6 +525,77 @@ private slots:
         other.reset();
         // Let go by the other program, the file can be saved.
         QVERIFY(file.save(table, vars));
+    }
+
+    // base.dat bind-mounted from another folder, in a mount namespace of this test's own: the
+    // holders of the two names meet on the file, and a save, which cannot rename a new file
+    // over a mount point, writes it in place.
+    void bindMountedRegister()
+    {
+        if (qEnvironmentVariableIsEmpty("TOLVIK_TEST_OWN_MOUNTS")) {
+            if (::geteuid() != 0)
+                QSKIP("needs root");
+            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+            if (unshare.isEmpty())
+                QSKIP("unshare is not installed");
+            QProcess inner;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TOLVIK_TEST_OWN_MOUNTS"), QStringLiteral("1"));
+            inner.setProcessEnvironment(environment);
+            inner.setProcessChannelMode(QProcess::MergedChannels);
+            inner.start(unshare,
+                        {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                         QStringLiteral("private"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("bindMountedRegister")});
+            QVERIFY(inner.waitForFinished(30000));
+            const QByteArray output = inner.readAll();
+            if (inner.exitCode() != 0 && output.contains("unshare failed"))
+                QSKIP(qPrintable(QStringLiteral("no mount namespace here: ") + output));
+            QVERIFY2(inner.exitStatus() == QProcess::NormalExit && inner.exitCode() == 0,
+                     output.constData());
+            QVERIFY2(output.contains("PASS   : RegisterLockTest::bindMountedRegister()"),
+                     output.constData());
+            return;
+        }
+        testsupport::WorkingFolder folder;
+        for (const char *name : {"real", "shop"})
+            QVERIFY(QDir().mkdir(QString::fromLatin1(name)));
+        QVERIFY(testsupport::writeFile(QStringLiteral("real/base.dat"), "old"));
+        QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), ""));
+        const QByteArray target = QFile::encodeName(QDir::current().filePath("shop/base.dat"));
+        QVERIFY2(::mount("real/base.dat", target.constData(), nullptr, MS_BIND, nullptr) == 0,
+                 qPrintable(qt_error_string(errno)));
+        struct Unmount
+        {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount {target};
+        struct stat before = {};
+        QCOMPARE(::stat("real/base.dat", &before), 0);
+
+        {
+            const RegisterLock elsewhere(QByteArrayLiteral("real/base.dat"));
+            QVERIFY(elsewhere.held());
+            QCOMPARE(RegisterLock(QByteArrayLiteral("shop/base.dat")).state(),
+                     State::HeldElsewhere);
+        }
+        RegisterLock lock(QByteArrayLiteral("shop/base.dat"));
+        QVERIFY(lock.held());
+        QCOMPARE(RegisterLock(QByteArrayLiteral("real/base.dat")).state(), State::HeldElsewhere);
+        tickets::RegisterFile file(QStringLiteral("shop/base.dat"));
+        file.requireLock(lock);
+        tickets::TicketTable table;
+        tickets::ProgramVariables vars;
+        putOneTicket(table, vars);
+        QVERIFY(file.save(table, vars));
+        struct stat after = {};
+        QCOMPARE(::stat("real/base.dat", &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, off_t(tickets::kRecordSize));
+        QCOMPARE(QDir(QStringLiteral("shop"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList {QStringLiteral(".base.dat.lock"), QStringLiteral("base.dat")}));
+        QCOMPARE(RegisterLock(QByteArrayLiteral("real/base.dat")).state(), State::HeldElsewhere);
     }
 
     // Whatever each could get of the lock file and the folder, two holders meet: one that has

@@ -50,7 +50,8 @@ bool writeWhole(HANDLE file, QByteArrayView bytes);
 std::wstring pendingPath(const std::wstring &target);
 std::wstring replacedPath(const std::wstring &target);
 
-// Makes the pending file of target, empty, for writing by this handle alone.
+// Makes the pending file of target, empty, for writing by this handle alone; others may
+// only read it.
 HANDLE createPending(const std::wstring &target);
 
 // Finishes or undoes what a replace killed midway left beside target.

@@ -73,9 +73,8 @@ std::wstring replacedPath(const std::wstring &target)
 
 HANDLE createPending(const std::wstring &target)
 {
-    // Others may read it (the lock taken on it before it takes target's place), never write.
-    return CreateFileW(pendingPath(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(pendingPath(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // ReplaceFileW renames the old file to its replaced name before it gives the new one the

@@ -1,8 +1,9 @@
 // The register's lock on Windows: LockFileEx on a lock file of its own beside the register,
-// and on a byte of base.dat itself past its end, through a handle that shares reading,
-// writing and deleting, so that ReplaceFileW and the backup stay free to replace and read
-// the file. Windows folders take no such lock: where no lock file can be had, nothing is
-// held. Windows drops the locks with the last handle, when the process ends however it ends.
+// and on a byte of base.dat itself past its end, through a handle that asks for reading only
+// and shares reading, writing and deleting, so that ReplaceFileW and the backup stay free to
+// replace and read the file. Windows folders take no such lock: where no lock file can be had,
+// nothing is held. Windows drops the locks with the last handle, when the process ends however it
+// ends.
 #include "register/RegisterLock.h"
 
 #include "register/LinkRule.h"
@@ -175,20 +176,18 @@ bool RegisterLock::holdRegisterFile(const RegisterPlace &place)
     return held() && lockRegisterFile(place) == FileLock::Taken;
 }
 
+// ReplaceFileW refuses to move a new file that another handle may read (wine's does), so the
+// byte is locked once the file has the register's name: until then a handle that may read
+// nothing keeps hold of the very file. No other name can lead to a file that has just been
+// made, and the lock file is held all the while.
 bool RegisterLock::lockNewFile(int file)
 {
     if (m_newFile >= 0)
         _close(std::exchange(m_newFile, -1));
-    // A handle of its own on the very file, which outlives the writer's.
-    const HANDLE own = ReOpenFile(handleOf(file), GENERIC_READ,
+    const HANDLE own = ReOpenFile(handleOf(file), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
     if (own == INVALID_HANDLE_VALUE)
         return false;
-    const DWORD error = lockByte(own, true, kRegisterFileLockByte);
-    if (error != 0) {
-        CloseHandle(own);
-        return !isBusy(error);
-    }
     m_newFile = _open_osfhandle(reinterpret_cast<intptr_t>(own), _O_RDONLY);
     if (m_newFile < 0) {
         CloseHandle(own);
@@ -200,15 +199,24 @@ bool RegisterLock::lockNewFile(int file)
 void RegisterLock::newFileRenamed(bool renamed)
 {
     const int newFile = std::exchange(m_newFile, -1);
-    if (!renamed) {
-        if (newFile >= 0)
-            _close(newFile);
+    if (newFile < 0)
         return;
-    }
+    const HANDLE reader = renamed
+        ? ReOpenFile(handleOf(newFile), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0)
+        : INVALID_HANDLE_VALUE;
+    _close(newFile);
+    if (!renamed)
+        return;
     if (m_registerFile >= 0)
-        _close(m_registerFile);
-    m_registerFile = newFile;
+        _close(std::exchange(m_registerFile, -1));
     m_registerShared = false;
+    if (reader != INVALID_HANDLE_VALUE) {
+        if (lockByte(reader, true, kRegisterFileLockByte) == 0)
+            m_registerFile = _open_osfhandle(reinterpret_cast<intptr_t>(reader), _O_RDONLY);
+        if (m_registerFile < 0)
+            CloseHandle(reader);
+    }
     lockRegisterFile(RegisterPlace::findPath(m_fileName));
 }
 

@@ -283,8 +283,10 @@ private slots:
             QVERIFY(QDir().mkdir(QStringLiteral("till")));
             QVERIFY(
                 QFile::link(QStringLiteral("../shop/base.dat"), QStringLiteral("till/base.dat")));
+#ifndef Q_OS_WIN
             QVERIFY(QDir().mkdir(QStringLiteral("hard")));
             QCOMPARE(::link("shop/base.dat", "hard/base.dat"), 0);
+#endif
         }
         // Something else under the lock file's name leaves the program the folder alone.
         if (noLockFileForTheProgram)

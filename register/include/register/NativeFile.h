@@ -50,8 +50,7 @@ bool writeWhole(HANDLE file, QByteArrayView bytes);
 std::wstring pendingPath(const std::wstring &target);
 std::wstring replacedPath(const std::wstring &target);
 
-// Makes the pending file of target, empty, for writing by this handle alone; others may
-// only read it.
+// Makes the pending file of target, empty, for writing by this handle alone.
 HANDLE createPending(const std::wstring &target);
 
 // Finishes or undoes what a replace killed midway left beside target.

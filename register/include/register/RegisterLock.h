@@ -5,8 +5,10 @@
 //    shared for a holder that may only read the file. It meets every holder of the same
 //    file, by hard links and bind mounts too, in folders that take no lock file. A save that
 //    replaces the file takes it on the new file before the rename, so the register a name
-//    leads to is never without it; the commands that only read the register take no part of
-//    it, and the lock of the register's bytes (lockRegisterContents) stays below it;
+//    leads to is never without it (on Windows, whose ReplaceFileW will not move a file that
+//    another handle may read, just after it, while the lock file is held); the commands that
+//    only read the register take no part of it, and the lock of the register's bytes
+//    (lockRegisterContents) stays below it;
 //  - the lock file ".base.dat.lock" beside the file that base.dat really is (its links
 //    followed) with a shared lock of that folder, or, where no lock file can be had, an
 //    exclusive lock of the folder. It meets holders while there is no register file yet,

@@ -35,15 +35,15 @@ QByteArray lockInOtherProcess(QProcess &process)
 // Windows error.
 DWORD lockRegisterByte(const wchar_t *path, HANDLE *kept = nullptr)
 {
-    const HANDLE file = CreateFileW(path, GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file
+        = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError();
     OVERLAPPED at = {};
     at.OffsetHigh = DWORD(tickets::kRegisterFileLockByte >> 32);
-    const DWORD error = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                                   0, &at)
+    const DWORD error
+        = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)
         ? 0
         : GetLastError();
     if (kept && error == 0)

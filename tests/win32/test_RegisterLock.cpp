@@ -1,6 +1,7 @@
 // The one-program lock on Windows: a lock file beside the register and a byte of the register
 // past its end, held by one process at a time and let go when that process ends, killed or
 // not; the register stays free to be read, saved and replaced.
+#include "ChildProcesses.h"
 #include "DriverProcess.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -110,8 +111,7 @@ private slots:
         QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(RegisterLock().state(), RegisterLock::State::HeldElsewhere);
-        first.kill();
-        QVERIFY(first.waitForFinished());
+        QVERIFY(testsupport::killProcessTree(first));
         QCOMPARE(RegisterLock().state(), RegisterLock::State::Held);
     }
 

@@ -6,6 +6,8 @@
 // are those of the POSIX build.
 #include "register/RegisterFile.h"
 
+#include "platform/FileCallsWindows.h"
+
 #include "register/NativeFile.h"
 #include "register/RecordReader.h"
 #include "register/RegisterEncoder.h"
@@ -71,8 +73,8 @@ bool writePending(const std::wstring &registerPath, RegisterEncoder &encoder, Re
             return false;
         chunk.resize(0);
     }
-    return FlushFileBuffers(file.get()) && (!lock || lockNewFile(*lock, file.get()))
-        && file.close();
+    return platform::files::FlushFileBuffers(file.get())
+        && (!lock || lockNewFile(*lock, file.get())) && file.close();
 }
 
 bool readRecords(HANDLE file, TicketTable &table, ProgramVariables &vars)
@@ -123,7 +125,7 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
     if (m_lock)
         m_lock->newFileRenamed(placed);
     if (!placed) {
-        DeleteFileW(pendingPath(path).c_str());
+        platform::files::DeleteFileW(pendingPath(path).c_str());
         return false;
     }
     m_refusal.inStep();

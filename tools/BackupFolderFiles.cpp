@@ -3,6 +3,7 @@
 // it), copies told apart from links, listed, read and removed relative to it.
 #include "tools/BackupFolder.h"
 
+#include "platform/FileCallsPosix.h"
 #include "register/PendingFile.h"
 #include "register/RegisterPlace.h"
 #include "tools/FileName.h"
@@ -50,8 +51,10 @@ void giveMadeFolderAway(int parent, const QByteArray &name, uid_t owner, gid_t g
     if (::fstatat(parent, name.constData(), &made, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     const FileDescriptor folder = openMadeFolder(parent, name, made);
-    if (folder.isValid() && ::fchown(folder.get(), owner, group) != 0)
-        return; // root keeps it: only the user's own backups are then refused
+    // Root keeps it where this fails: only the user's own backups are then refused. The owner
+    // is synced with the folder, whose name its parent's sync then makes lasting.
+    if (folder.isValid() && platform::files::fchown(folder.get(), owner, group) == 0)
+        platform::files::fsync(folder.get());
 }
 
 } // namespace
@@ -88,9 +91,15 @@ BackupFolder::Prepared BackupFolder::prepare(const QString &folder, uid_t owner,
                                                                      : ENOTDIR;
         return Prepared::Failed;
     }
-    if (::mkdirat(parent.folder(), name.constData(), 0700) == 0) {
+    if (platform::files::mkdirat(parent.folder(), name.constData(), 0700) == 0) {
         giveMadeFolderAway(parent.folder(), name, owner, group);
-        return Prepared::Made;
+        // A new folder's name is on the disk only once its parent is: without this, a copy
+        // written into it and reported made could go with a power cut, folder and all.
+        if (parent.folderSyncable() && platform::files::fsync(parent.folder()) == 0)
+            return Prepared::Made;
+        *error = parent.folderSyncable() ? errno : EBADF;
+        ::unlinkat(parent.folder(), name.constData(), AT_REMOVEDIR);
+        return Prepared::Failed;
     }
     *error = errno;
     if (*error == EEXIST) {
@@ -166,7 +175,9 @@ int BackupFolder::removeFile(const QString &name) const
 {
     if (!m_place)
         return m_folderError;
-    return ::unlinkat(m_place->folder(), fileNameBytes(name).constData(), 0) == 0 ? 0 : errno;
+    return platform::files::unlinkat(m_place->folder(), fileNameBytes(name).constData(), 0) == 0
+        ? 0
+        : errno;
 }
 
 std::unique_ptr<tickets::PendingFile> BackupFolder::newCopy(const QString &name) const

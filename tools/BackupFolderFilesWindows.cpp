@@ -9,6 +9,8 @@
 // copies lead into the very folder that was checked.
 #include "tools/BackupFolder.h"
 
+#include "platform/FileCallsWindows.h"
+
 #include "register/NativeFile.h"
 #include "register/PendingFile.h"
 #include "tools/FileName.h"
@@ -48,9 +50,9 @@ bool makePrivateFolder(const std::wstring &path)
     if (access.empty()
         || !ConvertStringSecurityDescriptorToSecurityDescriptorW(access.c_str(), SDDL_REVISION_1,
                                                                  &descriptor, nullptr))
-        return CreateDirectoryW(path.c_str(), nullptr);
+        return platform::files::CreateDirectoryW(path.c_str(), nullptr);
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-    const bool made = CreateDirectoryW(path.c_str(), &attributes);
+    const bool made = platform::files::CreateDirectoryW(path.c_str(), &attributes);
     const DWORD error = GetLastError();
     LocalFree(descriptor);
     SetLastError(error);
@@ -181,7 +183,7 @@ void BackupFolder::removeKilledCopies() const
 
 int BackupFolder::removeFile(const QString &name) const
 {
-    return DeleteFileW(tickets::nativePath(pathOf(name)).c_str())
+    return platform::files::DeleteFileW(tickets::nativePath(pathOf(name)).c_str())
         ? 0
         : tickets::errnoOfWindowsError(GetLastError());
 }

@@ -11,10 +11,6 @@
 
 namespace tickets {
 
-// The longest file that can be a register: the table holds at most kMaxTickets tickets, and
-// what follows the last whole record is never read. Nothing longer is read into memory.
-inline constexpr qint64 kLargestRegister = qint64(kMaxTickets) * kRecordSize + kRecordSize - 1;
-
 class RegisterLock;
 
 class RegisterFile
@@ -57,9 +53,10 @@ public:
     // A later complete open, a missing file at a later save, or a successful save ends that.
     OpenResult open(TicketTable &table, ProgramVariables &vars);
 
-    // From now on a save needs this lock held: without it, every save is refused, since a
-    // second program's saves would overwrite this one's. The lock outlives the file.
-    void requireLock(const RegisterLock &lock) { m_lock = &lock; }
+    // From now on a save needs this lock held, on the very file it writes: without it, every
+    // save is refused, since a second program's saves would overwrite this one's. A save
+    // moves the lock to the file it puts in the register's place. The lock outlives the file.
+    void requireLock(RegisterLock &lock) { m_lock = &lock; }
 
     bool savesRefused() const { return m_refusal.refused(); }
     const QString &fileName() const { return m_fileName; }
@@ -69,7 +66,7 @@ private:
     QByteArray m_folder; // the folder part of the name, empty for the working folder
     QByteArray m_name; // the name within that folder
     SaveRefusal m_refusal;
-    const RegisterLock *m_lock = nullptr;
+    RegisterLock *m_lock = nullptr;
 };
 
 // Once, at the start of the program and of tolvik-register: a write past the file size limit

@@ -29,7 +29,7 @@ public:
     const TicketContents &contents() const { return m_register; }
     const RegisterFile &file() const { return m_file; }
     // Saves need the lock from now on (RegisterFile::requireLock).
-    void requireLock(const RegisterLock &lock) { m_file.requireLock(lock); }
+    void requireLock(RegisterLock &lock) { m_file.requireLock(lock); }
 
     // Rewrites the register file from the table and the variables; on failure emits
     // saveFailed and returns false. Every attempt, failed or not, emits saveAttempted first.
@@ -50,6 +50,11 @@ public:
 
     // Sets the three header lines of the receipts and saves.
     void setReceiptLines(const QString &firm, const QString &master, const QString &contacts);
+
+    // Marks whether the row's intake receipt was printed. The one change that is not saved at
+    // once: it reaches the file with the next save.
+    enum class ReceiptMark { Printed, Declined };
+    void markReceipt(int row, ReceiptMark mark);
 
 signals:
     // Right before the file is written, with the table and the variables as they are saved.

@@ -21,7 +21,7 @@ QWidget *windowToBringForward()
 {
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget *active = QApplication::activeWindow())
+    if (QWidget *active = QApplication::activeWindow(); active && isOrdinaryWindow(active))
         return active;
     QWidget *shown = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {

@@ -50,7 +50,6 @@ void TicketGrid::setUpForTickets(QAbstractItemModel *tickets)
     setCornerButtonEnabled(false);
     viewport()->setCursor(Qt::PointingHandCursor);
 
-
     // Dragging a header cell changes only the order on screen; every cell keeps its column.
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -18,7 +18,6 @@ inline const QString kProgram = QStringLiteral(":/pictures/tolvik.jpg");
 // proportions or stretched. Each picture is decoded once for each size it is shown at, at
 // that size and the screen's pixel ratio, and the windows that show it share it. An empty
 // pixmap when the JPEG support is missing.
-QPixmap picture(const QString &path, QSize shown,
-                Qt::AspectRatioMode fit = Qt::KeepAspectRatio);
+QPixmap picture(const QString &path, QSize shown, Qt::AspectRatioMode fit = Qt::KeepAspectRatio);
 
 } // namespace resources

@@ -4,6 +4,9 @@
 // back from minimised. The copies run on Windows' own windows here, not offscreen.
 #include "Starter.h"
 #include "TestMain.h"
+#include "platform/RunningCopy.h"
+#include "register/RegisterFile.h"
+#include "register/TicketTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,6 +71,37 @@ HWND tolvikWindow(DWORD process, bool ofThatProcess)
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// A full register, 65534 tickets, so that reading it takes the first copy a while.
+bool writeFullRegister(const QString &path)
+{
+    tickets::TicketTable table;
+    for (int row = 1; row <= 65534; ++row) {
+        tickets::RowCells cells;
+        cells[tickets::colTicketNo] = QString::number(row);
+        cells[tickets::colClientName] = QStringLiteral("Клиент %1").arg(row);
+        cells[tickets::colStatus] = QStringLiteral("-");
+        table.setRowCellsQuietly(row, cells);
+    }
+    tickets::ProgramVariables counter;
+    counter.NextTicketNo = 65535;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+    const bool saved = tickets::RegisterFile().save(table, counter);
+    QDir::setCurrent(previous);
+    return saved;
+}
+
+// Whether the copy that holds the register in folder listens for later copies yet: it does
+// from before it reads the register.
+bool listening(const QString &folder)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const QString address = platform::runningCopyAddress(QStringLiteral("base.dat"));
+    QDir::setCurrent(previous);
+    return WaitNamedPipeW(address.toStdWString().c_str(), 1) != FALSE;
 }
 
 // Whether this session can show windows at all: wine started without a display cannot.
@@ -139,21 +173,24 @@ void SecondStartTest::cleanupTestCase()
 
 void SecondStartTest::throughTheLauncher_data()
 {
-    QTest::addColumn<bool>("withRegister"); // without one, the first copy shows its message
+    QTest::addColumn<QString>("stored"); // "none": the first copy shows its message
     QTest::addColumn<bool>("minimised"); // the first copy's window minimised meanwhile
-    QTest::newRow("idle") << true << false;
-    QTest::newRow("idle, minimised") << true << true;
-    QTest::newRow("showing its start message") << false << false;
+    QTest::newRow("idle") << "empty" << false;
+    QTest::newRow("idle, minimised") << "empty" << true;
+    QTest::newRow("showing its start message") << "none" << false;
+    QTest::newRow("reading its register") << "full" << false;
 }
 
 void SecondStartTest::throughTheLauncher()
 {
-    QFETCH(bool, withRegister);
+    QFETCH(QString, stored);
     QFETCH(bool, minimised);
     const QString base = QDir(m_folder).filePath(QStringLiteral("base.dat"));
     QFile::remove(base);
-    if (withRegister)
+    if (stored == u"empty")
         QVERIFY(QFile(base).open(QIODevice::WriteOnly));
+    else if (stored == u"full")
+        QVERIFY(writeFullRegister(base));
 
     const std::wstring folder = QDir::toNativeSeparators(m_folder).toStdWString();
     const HANDLE first = starter::startProgram(
@@ -162,7 +199,11 @@ void SecondStartTest::throughTheLauncher()
     const EndsWithTest firstEnds {first};
     const DWORD firstId = GetProcessId(first);
     HWND firstWindow = nullptr;
-    QVERIFY(waitFor([&] { return (firstWindow = tolvikWindow(firstId, true)) != nullptr; }));
+    const bool whileReading = stored == u"full";
+    if (whileReading)
+        QVERIFY(waitFor([&] { return listening(m_folder); }));
+    else
+        QVERIFY(waitFor([&] { return (firstWindow = tolvikWindow(firstId, true)) != nullptr; }));
     if (minimised) {
         ShowWindow(firstWindow, SW_MINIMIZE);
         QVERIFY(waitFor([&] { return IsIconic(firstWindow) != FALSE; }));
@@ -192,7 +233,10 @@ void SecondStartTest::throughTheLauncher()
     QCOMPARE(exitCode, DWORD(1));
 
     // The first copy's window the user works in, in front and no longer minimised.
-    QVERIFY(waitFor([&] { return processOf(GetForegroundWindow()) == firstId; }, 5000));
+    QVERIFY(waitFor([&] { return processOf(GetForegroundWindow()) == firstId; }, 20000));
+    if (!firstWindow)
+        firstWindow = tolvikWindow(firstId, true);
+    QVERIFY(firstWindow);
     QVERIFY(!IsIconic(firstWindow));
 }
 

@@ -43,6 +43,8 @@ private slots:
     void factorAtTheEdges();
     void whatQtIsTold_data();
     void whatQtIsTold();
+    void scaleTheUserHasSet_data();
+    void scaleTheUserHasSet();
 };
 
 void ScreenScaleTest::factorOnScreensWithATaskbar_data()
@@ -123,22 +125,19 @@ void ScreenScaleTest::whatQtIsTold_data()
     const QRect fullHd(0, 0, 1920, 1020);
     const QRect wide(1920, 0, 2560, 1380);
     const QString scaled = QStringLiteral("QT_SCALE_FACTOR=(unset)\n"
-                                          "QT_FONT_DPI=96\n"
                                           "QT_ENABLE_HIGHDPI_SCALING=1\n"
+                                          "QT_FONT_DPI=96\n"
                                           "QT_SCREEN_SCALE_FACTORS=%1\n"
                                           "QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough");
-    const QString unscaled = QStringLiteral("QT_SCALE_FACTOR=(unset)\n"
-                                            "QT_FONT_DPI=96\n"
-                                            "QT_ENABLE_HIGHDPI_SCALING=0\n"
-                                            "QT_SCREEN_SCALE_FACTORS=(unset)");
     QTest::newRow("no screens known") << QList<ScreenSpace>() << QString();
     QTest::newRow("one screen at 150 %, 1.25 fits")
         << QList<ScreenSpace> {{"eDP-1", fullHd, 1.5}} << scaled.arg("eDP-1=1.25");
-    // Where every factor is 1, Qt must not fall back on the screens' own scale.
+    // A factor of 1 is listed too, and fonts at 96 per inch keep Qt from the screen's own
+    // scale.
     QTest::newRow("laptop at 125 %, nothing larger fits")
-        << QList<ScreenSpace> {{"eDP-1", laptop, 1.25}} << unscaled;
+        << QList<ScreenSpace> {{"eDP-1", laptop, 1.25}} << scaled.arg("eDP-1=1");
     QTest::newRow("plain screen at 100 %")
-        << QList<ScreenSpace> {{"HDMI-1", fullHd, 1.0}} << unscaled;
+        << QList<ScreenSpace> {{"HDMI-1", fullHd, 1.0}} << scaled.arg("HDMI-1=1");
     QTest::newRow("two screens, each its own factor")
         << QList<ScreenSpace> {{"eDP-1", laptop, 1.25}, {"HDMI-1", wide, 1.5}}
         << scaled.arg("eDP-1=1;HDMI-1=1.5");
@@ -155,6 +154,73 @@ void ScreenScaleTest::whatQtIsTold()
     QFETCH(QList<ScreenSpace>, screens);
     QFETCH(QString, settings);
     QCOMPARE(settingsText(platform::scaleSettings(screens, kMainWindow)), settings);
+}
+
+// Two screens of an X desktop, "eDP-1" and "HDMI-1", at the X server's DPI, and the variables
+// of the user's environment, one "NAME=value" a line.
+void ScreenScaleTest::scaleTheUserHasSet_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<QString>("variables");
+    QTest::addColumn<QList<double>>("scales");
+    QTest::newRow("nothing set") << 96.0 << "" << QList<double> {1, 1};
+    QTest::newRow("Xft.dpi 144") << 144.0 << "" << QList<double> {1.5, 1.5};
+    QTest::newRow("QT_FONT_DPI over the server's")
+        << 96.0 << "QT_FONT_DPI=120" << QList<double> {1.25, 1.25};
+    QTest::newRow("global factor") << 96.0 << "QT_SCALE_FACTOR=1.5" << QList<double> {1.5, 1.5};
+    QTest::newRow("global factor times the DPI's")
+        << 120.0 << "QT_SCALE_FACTOR=1.5" << QList<double> {1.875, 1.875};
+    QTest::newRow("screens by name, over the DPI")
+        << 144.0 << "QT_SCREEN_SCALE_FACTORS=HDMI-1=1.75;eDP-1=1" << QList<double> {1, 1.75};
+    QTest::newRow("a name no screen has")
+        << 120.0 << "QT_SCREEN_SCALE_FACTORS=VGA-1=2" << QList<double> {1.25, 1.25};
+    // Qt lets listed factors count only once one of them differs from 1.
+    QTest::newRow("every listed factor 1")
+        << 144.0 << "QT_SCREEN_SCALE_FACTORS=1;1" << QList<double> {1.5, 1.5};
+    QTest::newRow("by order, a bad entry takes no place")
+        << 96.0 << "QT_SCREEN_SCALE_FACTORS=1.25;x;2" << QList<double> {1.25, 2};
+    QTest::newRow("scaling off") << 144.0 << "QT_ENABLE_HIGHDPI_SCALING=0" << QList<double> {1, 1};
+    QTest::newRow("scaling off, screens listed")
+        << 144.0 << "QT_ENABLE_HIGHDPI_SCALING=0\nQT_SCREEN_SCALE_FACTORS=1.5"
+        << QList<double> {1.5, 1};
+    QTest::newRow("rounded") << 144.0 << "QT_SCALE_FACTOR_ROUNDING_POLICY=Round"
+                             << QList<double> {2, 2};
+    QTest::newRow("rounded down, listed too")
+        << 96.0 << "QT_SCALE_FACTOR_ROUNDING_POLICY=floor\nQT_SCREEN_SCALE_FACTORS=1.75;2.5"
+        << QList<double> {1, 2};
+    QTest::newRow("rounded preferring down")
+        << 96.0
+        << "QT_SCALE_FACTOR_ROUNDING_POLICY=RoundPreferFloor\nQT_SCREEN_SCALE_FACTORS=1.5;1.75"
+        << QList<double> {1, 2};
+    QTest::newRow("never below 1") << 72.0 << "" << QList<double> {1, 1};
+    QTest::newRow("global factor below 1")
+        << 96.0 << "QT_SCALE_FACTOR=0.8" << QList<double> {0.8, 0.8};
+}
+
+void ScreenScaleTest::scaleTheUserHasSet()
+{
+    QFETCH(double, dpi);
+    QFETCH(QString, variables);
+    QFETCH(QList<double>, scales);
+    platform::QtScaleVariables set;
+    for (const QString &line : variables.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString name = line.section(u'=', 0, 0);
+        const QByteArray value = line.section(u'=', 1).toUtf8();
+        if (name == QLatin1String("QT_ENABLE_HIGHDPI_SCALING"))
+            set.enableHighDpiScaling = value;
+        else if (name == QLatin1String("QT_SCALE_FACTOR"))
+            set.scaleFactor = value;
+        else if (name == QLatin1String("QT_SCREEN_SCALE_FACTORS"))
+            set.screenScaleFactors = value;
+        else if (name == QLatin1String("QT_SCALE_FACTOR_ROUNDING_POLICY"))
+            set.roundingPolicy = value;
+        else if (name == QLatin1String("QT_FONT_DPI"))
+            set.fontDpi = value;
+        else
+            QFAIL(qPrintable(name));
+    }
+    const QList<platform::SystemScreen> screens = {{"eDP-1", dpi}, {"HDMI-1", dpi}};
+    QCOMPARE(platform::qtScales(screens, set), scales);
 }
 
 TOLVIK_TEST_CLASS(ScreenScaleTest)

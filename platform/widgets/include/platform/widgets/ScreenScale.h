@@ -46,4 +46,30 @@ void chooseScreenScale(int argc, char **argv, const QSize &designedFrame);
 // itself or the screens cannot be known.
 QList<ScreenSpace> screensBeforeStart(int argc, char **argv);
 
+// A screen as a window system without a scale of its own (X11) tells it: its DPI, which Qt
+// takes for the scale the user has set (Xft.dpi: 144 for 150 %).
+struct SystemScreen
+{
+    QString name;
+    double dpi = 96.0;
+};
+
+// The variables by which a user or a desktop scales Qt programs, as the user's environment
+// holds them; none where unset.
+struct QtScaleVariables
+{
+    std::optional<QByteArray> enableHighDpiScaling;
+    std::optional<QByteArray> scaleFactor;
+    std::optional<QByteArray> screenScaleFactors;
+    std::optional<QByteArray> roundingPolicy;
+    std::optional<QByteArray> fontDpi;
+
+    static QtScaleVariables fromEnvironment();
+};
+
+// The scale Qt would give each screen under those variables: QT_SCALE_FACTOR times the
+// screen's factor in QT_SCREEN_SCALE_FACTORS (by name or by order) or else the one its DPI
+// makes, rounded as QT_SCALE_FACTOR_ROUNDING_POLICY says.
+QList<double> qtScales(const QList<SystemScreen> &screens, const QtScaleVariables &variables);
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "mainwindow/Unit1.h"
 #include "platform/Clock.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/ScreenScale.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    platform::chooseScreenScale(argc, argv, mainwindow::kMainWindowFrame.size());
     platform::Application app(argc, argv);
     mainwindow::TForm1 form1(platform::Clock::system());
     if (!bench::showMainWindow(form1))

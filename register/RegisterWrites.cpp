@@ -4,7 +4,7 @@
 
 #include "register/FileDescriptor.h"
 #include "register/PendingFile.h"
-#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QList>
 

@@ -3,6 +3,7 @@
 // comes to the front, back from minimised to the state it had. Both copies run on the
 // offscreen platform with the answerer plugin, which tells which window becomes active.
 #include "FaultHarness.h"
+#include "ProgramCopy.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
@@ -18,70 +19,32 @@ namespace {
 
 const QString kInUse = QStringLiteral("message Tolvik|База уже открыта в другой копии программы");
 
-// The program in a process of its own, with the answerer, which presses each box after
-// holdMs and runs the commands once the main window is shown.
-class Copy
+// A copy of the program whose answerer presses each box after holdMs, runs the commands
+// once the main window is shown and tells which window becomes active.
+class Copy : public ProgramCopy
 {
 public:
     Copy(const QString &folder, const QString &runtime, const QString &commands = QString(),
          int holdMs = 0)
+        : ProgramCopy(folder, settings(runtime, commands, holdMs))
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ANSWERER_PLUGINS));
-        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
-                           QStringLiteral("tolvikanswerer"));
-        environment.insert(QStringLiteral("TOLVIK_ANSWERER_COMMANDS"), commands);
-        environment.insert(QStringLiteral("TOLVIK_ANSWERER_HOLD_MS"), QString::number(holdMs));
-        environment.insert(QStringLiteral("TOLVIK_ANSWERER_ACTIVATION"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(folder);
-        m_process.start(QStringLiteral(TOLVIK_PROGRAM), {});
     }
-    ~Copy()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    // The lines the answerer printed until one beginning with `last` came, at or after line
-    // `from`, or the copy ended.
+    // The lines until one beginning with `last` came, at or after line `from`.
     QStringList linesUntil(const QString &last, qsizetype from = 0)
     {
-        QElapsedTimer timer;
-        timer.start();
-        const auto came = [&] {
-            return std::any_of(m_lines.cbegin() + qMin(from, m_lines.size()), m_lines.cend(),
-                               [&](const QString &line) { return line.startsWith(last); });
-        };
-        while (!came() && timer.elapsed() < 20000) {
-            if (m_process.state() == QProcess::NotRunning)
-                break;
-            m_process.waitForReadyRead(50);
-            readLines();
-        }
-        readLines();
-        return m_lines;
+        return ProgramCopy::linesUntil(last, Match::Beginning, from);
     }
-    bool endsWithin(int milliseconds)
-    {
-        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(milliseconds);
-    }
-    QProcess &process() { return m_process; }
 
 private:
-    void readLines()
+    static CopySettings settings(const QString &runtime, const QString &commands, int holdMs)
     {
-        while (m_process.canReadLine())
-            m_lines.append(QString::fromUtf8(m_process.readLine()).chopped(1));
+        CopySettings settings;
+        settings.commands = commands;
+        settings.runtime = runtime;
+        settings.holdMs = holdMs;
+        settings.activation = true;
+        return settings;
     }
-
-    QProcess m_process;
-    QStringList m_lines;
 };
 
 // The second copy said its message, which was its active window, and ended with 1 after OK,

@@ -149,6 +149,35 @@ bool PendingFile::write(QByteArrayView bytes)
     return true;
 }
 
+bool PendingFile::writeAt(off_t offset, QByteArrayView bytes)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t written
+            = ::pwrite(m_file, bytes.data() + at, size_t(bytes.size() - at), offset + off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return fail(written == 0 ? ENOSPC : errno);
+        at += written;
+    }
+    return true;
+}
+
+FileDescriptor PendingFile::reopenToRead()
+{
+    // An unnamed file is reached through its descriptor's link in /proc, which opens the file
+    // itself, not a path.
+    const QByteArray path = m_pendingName.isEmpty()
+        ? QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_file)
+        : m_pendingName;
+    FileDescriptor file(
+        ::openat(m_pendingName.isEmpty() ? AT_FDCWD : m_folder, path.constData(),
+                 O_RDONLY | O_CLOEXEC | (m_pendingName.isEmpty() ? 0 : O_NOFOLLOW)));
+    if (!file.isValid())
+        fail();
+    return file;
+}
+
 bool PendingFile::setOwner(uid_t owner, gid_t group)
 {
     struct stat status;

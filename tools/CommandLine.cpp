@@ -109,7 +109,7 @@ int exportCommand(const Arguments &arguments, const Console &console, const QDat
                              .arg(quoted(*arguments.output)));
     if (arguments.output && arguments.output->endsWith(u".xlsx", Qt::CaseInsensitive)) {
         QString error;
-        if (!exportXlsx(file, *arguments.output, now.date(), &error)) {
+        if (!exportXlsx(file, *arguments.output, now, &error)) {
             console.complain(error);
             return kExitFailed;
         }

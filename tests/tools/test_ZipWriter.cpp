@@ -16,6 +16,8 @@ using Entries = QList<QPair<QByteArray, QByteArrayList>>; // name, its pieces
 
 namespace {
 
+const QDateTime kSomeTime(QDate(2026, 12, 24), QTime(20, 0));
+
 // Bytes that deflate neither to nothing nor trivially: sheet-like text with noise in it.
 QByteArray sampleBytes(qsizetype size, quint32 seed)
 {
@@ -33,10 +35,12 @@ QByteArray sampleBytes(qsizetype size, quint32 seed)
 QByteArray archiveOf(const Entries &entries)
 {
     QByteArray archive;
-    tools::ZipWriter zip([&](QByteArrayView bytes) {
-        archive.append(bytes.data(), bytes.size());
-        return true;
-    });
+    tools::ZipWriter zip(
+        [&](QByteArrayView bytes) {
+            archive.append(bytes.data(), bytes.size());
+            return true;
+        },
+        kSomeTime);
     for (const auto &[name, pieces] : entries) {
         std::vector<tools::DeflatedPiece> deflated(std::size_t(pieces.size()));
         std::vector<const tools::DeflatedPiece *> parts;
@@ -135,12 +139,14 @@ private slots:
         // The whole archive's size but for its directory, when the room runs out there.
         const qsizetype limit = room >= 0 ? room : archiveOf({{"a", {content}}}).size() - 30;
         qsizetype written = 0;
-        tools::ZipWriter zip([&](QByteArrayView bytes) {
-            if (written + bytes.size() > limit)
-                return false;
-            written += bytes.size();
-            return true;
-        });
+        tools::ZipWriter zip(
+            [&](QByteArrayView bytes) {
+                if (written + bytes.size() > limit)
+                    return false;
+                written += bytes.size();
+                return true;
+            },
+            kSomeTime);
         const bool added = zip.addEntry("a", content);
         QCOMPARE(added, room < 0);
         QVERIFY(!zip.finish());

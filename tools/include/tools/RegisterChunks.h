@@ -37,6 +37,8 @@ public:
     // Calls take(record) for each whole record with a ticket number, in file order, from the
     // file's start, as forEachTicketRecordIn does.
     ChunkedRead forEach(const std::function<void(QByteArrayView)> &take) const;
+    // Why the file could not be opened, for the user; empty when it was.
+    const QString &openFailure() const { return m_openFailure; }
 
 private:
     QString m_path;

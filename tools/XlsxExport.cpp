@@ -111,13 +111,23 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDateT
         &lines, error);
     if (!read)
         return false;
+    // The summaries of every ticket (those waiting, the clients, the phones) are as large as
+    // the register: measured now and made again as they go into the file, from the figures.
+    const auto writeSummary = [&](int index, XlsxSheet &sheet) {
+        if (index == 3)
+            writeWaitingSheet(sheet, figures, now.date());
+        else
+            writeVisitsSheet(sheet, figures,
+                             index == 4 ? WorkbookFigures::VisitKey::ClientPhone
+                                        : WorkbookFigures::VisitKey::Imei);
+    };
+    constexpr int kFirstSummary = 3;
     writeReceiptLines(*sheets[1], lines);
     const std::optional<ColumnChart> chart = writeMonthsSheet(*sheets[2], figures);
-    writeWaitingSheet(*sheets[3], figures, now.date());
-    writeVisitsSheet(*sheets[4], QString::fromUtf16(kHeaderTexts[colClientPhone]),
-                     figures.clients());
-    writeVisitsSheet(*sheets[5], QString::fromUtf16(kHeaderTexts[colImei]), figures.phones());
-    figures = WorkbookFigures(); // written
+    for (int i = kFirstSummary; i < int(sheets.size()); ++i) {
+        sheets[std::size_t(i)]->measureOnly();
+        writeSummary(i, *sheets[std::size_t(i)]);
+    }
     for (const auto &sheet : sheets)
         sheet->complete();
 
@@ -133,6 +143,9 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDateT
                         })
                       : ZipWriter::Rewriter());
     const int sheetCount = int(names.size());
+    const auto sheetName = [](int i) {
+        return "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml";
+    };
     bool written
         = zip.addEntry("[Content_Types].xml", contentTypesXml(sheetCount, chart.has_value()))
         && zip.addEntry("_rels/.rels", packageRelationshipsXml())
@@ -150,9 +163,16 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDateT
             return false;
         written = tickets.endStream();
     }
-    for (int i = 1; i < sheetCount && written; ++i)
-        written = sheets[std::size_t(i)]->writeTo(
-            zip, "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml");
+    for (int i = 1; i < kFirstSummary && written; ++i)
+        written = sheets[std::size_t(i)]->writeTo(zip, sheetName(i));
+    for (int i = kFirstSummary; i < sheetCount && written; ++i) {
+        XlsxSheet summary(formats);
+        written = summary.startStream(zip, sheetName(i), sheets[std::size_t(i)]->headXml());
+        if (written) {
+            writeSummary(i, summary);
+            written = summary.endStream();
+        }
+    }
     written = written && zip.addEntry("xl/workbook.xml", workbookXml(names));
     if (chart) {
         written = written && zip.addEntry("xl/charts/chart1.xml", chartXml(*chart))

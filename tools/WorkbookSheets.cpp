@@ -175,6 +175,8 @@ void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const Q
             const int column = kShown[i];
             if (column == colIntakeDate)
                 sheet.writeDateText(row, i, ticket.cells[column]);
+            else if (column == colTicketNo)
+                sheet.writeWholeNumberText(row, i, ticket.cells[column]);
             else
                 sheet.writeText(row, i, ticket.cells[column]);
         }

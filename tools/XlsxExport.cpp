@@ -30,9 +30,11 @@ bool isDateColumn(int column)
     return column == colIntakeDate || column == colReturnDate;
 }
 
+// The ticket number too, so that the tickets sort by it as numbers.
 bool isNumberColumn(int column)
 {
-    return column == colEstimatedPrice || column == colCost || column == colCharged;
+    return column == colTicketNo || column == colEstimatedPrice || column == colCost
+        || column == colCharged;
 }
 
 void writeTicket(XlsxSheet &sheet, SheetRow row, const RowCells &cells)
@@ -47,12 +49,8 @@ void writeTicket(XlsxSheet &sheet, SheetRow row, const RowCells &cells)
                 continue;
             }
         } else if (isNumberColumn(c)) {
-            if (const auto value = spreadsheetWholeNumber(cell)) {
-                // The cell shows the very text, so it is as wide as the text.
-                sheet.fitWidth(c, cell.size());
-                sheet.writeNumberCell(row, c, *value, sheet.formats().whole);
-                continue;
-            }
+            sheet.writeWholeNumberText(row, c, cell);
+            continue;
         }
         sheet.writeText(row, c, cell);
     }

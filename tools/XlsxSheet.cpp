@@ -465,6 +465,17 @@ void XlsxSheet::writeDateText(SheetRow row, int column, QStringView text)
     writeText(row, column, text);
 }
 
+void XlsxSheet::writeWholeNumberText(SheetRow row, int column, QStringView text)
+{
+    if (const auto value = spreadsheetWholeNumber(text)) {
+        // The cell shows the very text, so it is as wide as the text.
+        fitWidth(column, text.size());
+        writeNumberCell(row, column, *value, m_formats.whole);
+        return;
+    }
+    writeText(row, column, text);
+}
+
 void XlsxSheet::fitWidth(int column, qsizetype characters)
 {
     if (std::size_t(column) >= m_widest.size())

@@ -1,6 +1,7 @@
 // The workbook of the made-up registers, byte for byte: a change to how it is written (in
 // memory or into the file as it is made, in one read of the register or two) must not change
-// a byte of it. The digests are those of the workbooks as they were written before.
+// a byte of it. The digests were those of the workbooks written in memory, and changed once
+// since, on purpose: ticket numbers became number cells.
 #include "RegisterGenerator.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -36,22 +37,22 @@ private slots:
             << QByteArray("18ab8e0f4444fa860f0cd604b11609c2b2a9a9d6fb7df1fc29d6c60d2e06f7da");
         QTest::newRow("1")
             << 1 << false
-            << QByteArray("f129f24c1bdc819e06e9bf089b795bd8ea2f5256ff7ec9a28806bebb7cc7fcc4");
+            << QByteArray("a4b0a22bc41a90a9b4636a212d1f7f4a444aaf0800f18fdb71e92b07df1c5594");
         QTest::newRow("7")
             << 7 << false
-            << QByteArray("21155854a0c2e2df2244bc76deae62dc0cd605063c9da3cf77d4b0fb0828078e");
+            << QByteArray("1ab925c813e166316273b60fa47f0e524c63bba0a49e4f006528bb87a9f20be7");
         QTest::newRow("300")
             << 300 << false
-            << QByteArray("f073fd70c66d92e4c71a9af70e1190c8839f500be68b9214dad1322c5616d1c9");
+            << QByteArray("f7ec115679d167e1f7fcd8f9d79bc949a7f2be734a899c0e86e3397da29ccd43");
         QTest::newRow("5000")
             << 5000 << false
-            << QByteArray("2b0b70f909198f106ce24e498c1813d009c5827feb42a535215ca5ea4ae65b7f");
+            << QByteArray("521e21cd58b05a1c6eb208c84210f2ea48f8b4240feedba71471cd6655d813a6");
         QTest::newRow("5000, none handed back")
             << 5000 << true
-            << QByteArray("517df1e6b12cacb14f8e6ef472986512b153b79a5ca68a4b64beb1572fdc8828");
+            << QByteArray("087809e231633035e837c5988953bffdc0d996f508cacd9f8ad5ae07afc16ec3");
         QTest::newRow("full")
             << tickets::kMaxTickets << false
-            << QByteArray("d39a35be600897e24166b1b4eddfaa1867fa95e21739a9609bec97ac9bf98b60");
+            << QByteArray("ed6a7f0bb3fc13c1e641769e7448c650d38d3dc48807b59e66b0fbef15a19256");
     }
 
     void sameBytes()

@@ -1,7 +1,9 @@
 // A workbook sheet's head, which is written before its rows: the extent of its cells, the
-// same whether the sheet was kept or only measured first, and the longest text a cell takes.
+// same whether the sheet was kept or only measured first, and the longest text a cell takes;
+// and which ticket numbers the sheets write as numbers.
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "register/TicketColumns.h"
 #include "tools/XlsxExport.h"
 #include "tools/XlsxSheet.h"
 
@@ -51,6 +53,30 @@ QByteArray sheetXml(tools::XlsxSheet &sheet)
     if (!sheet.writeTo(zip, "sheet.xml"))
         return {};
     return onlyEntry(archive);
+}
+
+// A part of a workbook file, read by Python's zipfile; empty when it cannot be read.
+QByteArray partOf(const QString &python, const QString &workbook, const QString &part)
+{
+    QProcess process;
+    process.start(python,
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys, zipfile\n"
+                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                  "sys.stdout.buffer.write(z.read(sys.argv[2]))\n"),
+                   workbook, part});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// The XML of the cell named name, such as "A2": from its start to its end.
+QByteArray cellXml(const QByteArray &sheet, const QByteArray &name)
+{
+    const qsizetype start = sheet.indexOf("<c r=\"" + name + '"');
+    if (start < 0)
+        return {};
+    return sheet.mid(start, sheet.indexOf("</c>", start) + 4 - start);
 }
 
 QByteArray dimensionOf(const QByteArray &xml)

@@ -204,7 +204,9 @@ private slots:
             {3, 1, "string", "", QString(50, QChar(u'Щ'))},
             {3, 2, "", "", QString()},
             {3, 7, "string", "", QStringLiteral("5.3.2009")},
-            {3, 0, "string", "", QStringLiteral("3")},
+            // Ticket numbers are numbers, so that the sheet sorts by them.
+            {3, 0, "float", "3", QStringLiteral("3")},
+            {1, 0, "float", "1", QStringLiteral("1")},
         };
         for (const Expected &e : expected) {
             const Cell cell = rows[e.row].value(e.column);

@@ -99,6 +99,9 @@ public:
     void writeDate(SheetRow row, int column, const QDate &date, CellFormat *format);
     // A date cell when text is a date a spreadsheet can hold, else text as it stands.
     void writeDateText(SheetRow row, int column, QStringView text);
+    // A whole-number cell when text is a whole number the cell shows as the very same text,
+    // else text as it stands.
+    void writeWholeNumberText(SheetRow row, int column, QStringView text);
     // A number cell without fitting its column: the caller has made it as wide as it shows.
     void writeNumberCell(SheetRow row, int column, double value, CellFormat *format);
     // Widens a column as for a cell of width characters (a number, a date).

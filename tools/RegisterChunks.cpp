@@ -32,7 +32,8 @@ ChunkedRead forEachTicketRecordIn(const QString &path,
     return RegisterRecords(path).forEach(take);
 }
 
-ChunkedRead RegisterRecords::forEach(const std::function<void(QByteArrayView)> &take) const
+ChunkedRead RegisterRecords::forEach(const std::function<void(QByteArrayView)> &take,
+                                     bool checksum) const
 {
     ChunkedRead result;
     if (m_fd < 0) {
@@ -73,8 +74,10 @@ ChunkedRead RegisterRecords::forEach(const std::function<void(QByteArrayView)> &
             return true;
         });
         result.lastTicketRecord.note(last);
-        result.crc = quint32(crc32_z(result.crc, reinterpret_cast<const Bytef *>(records.data()),
-                                     z_size_t(records.size())));
+        if (checksum)
+            result.crc
+                = quint32(crc32_z(result.crc, reinterpret_cast<const Bytef *>(records.data()),
+                                  z_size_t(records.size())));
         result.recordBytes += records.size();
         std::memmove(chunk.data(), chunk.constData() + whole, size_t(filled - whole));
         filled -= whole;

@@ -255,10 +255,12 @@ bool exportXlsx(const QString &registerPath, const QString &path, const QDateTim
     std::optional<ChunkedRead> first;
     const TicketSource source = [&](const auto &take, ReceiptLines *lines, QString *failure) {
         RowCells cells;
-        const ChunkedRead read = records.forEach([&](QByteArrayView record) {
-            decodeTicketInto(record, cells);
-            take(cells);
-        });
+        const ChunkedRead read = records.forEach(
+            [&](QByteArrayView record) {
+                decodeTicketInto(record, cells);
+                take(cells);
+            },
+            true);
         if (!read.read) {
             *failure = read.message;
             return false;

@@ -17,8 +17,8 @@ struct ChunkedRead
     bool read = false;
     QString message; // why the file was not read through, for the user
     tickets::LastTicketRecord lastTicketRecord;
-    // The CRC-32 and the number of the whole records' bytes read: two reads of the same
-    // file that differ in them did not read the same register.
+    // The CRC-32 (when asked for) and the number of the whole records' bytes read: two reads
+    // of the same file that differ in them did not read the same register.
     quint32 crc = 0;
     qint64 recordBytes = 0;
 };
@@ -35,8 +35,9 @@ public:
     RegisterRecords &operator=(const RegisterRecords &) = delete;
 
     // Calls take(record) for each whole record with a ticket number, in file order, from the
-    // file's start, as forEachTicketRecordIn does.
-    ChunkedRead forEach(const std::function<void(QByteArrayView)> &take) const;
+    // file's start, as forEachTicketRecordIn does; with checksum, the read's crc too.
+    ChunkedRead forEach(const std::function<void(QByteArrayView)> &take,
+                        bool checksum = false) const;
     // Why the file could not be opened, for the user; empty when it was.
     const QString &openFailure() const { return m_openFailure; }
 

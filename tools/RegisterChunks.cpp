@@ -47,8 +47,7 @@ ChunkedRead RegisterRecords::forEach(const std::function<void(QByteArrayView)> &
         return result;
     }
     result.crc = quint32(crc32(0, nullptr, 0));
-    QByteArray chunk(qsizetype(tickets::kRecordsPerChunk) * tickets::kRecordSize,
-                     Qt::Uninitialized);
+    QByteArray chunk(qsizetype(kRecordsPerRead) * tickets::kRecordSize, Qt::Uninitialized);
     qsizetype filled = 0; // bytes of a record cut by the previous read come first
     qint64 total = 0;
     for (;;) {

@@ -12,6 +12,9 @@
 
 namespace tools {
 
+// The records read at a time: a megabyte, which reads as fast as more would.
+inline constexpr int kRecordsPerRead = 1024;
+
 struct ChunkedRead
 {
     bool read = false;

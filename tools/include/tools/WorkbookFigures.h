@@ -126,8 +126,8 @@ private:
         quint32 lastClient;
         qint32 tickets = 0;
         qint32 firstIntake, lastIntake; // Julian days, or kNoDay
-        double chargedSum = 0;
         qint32 unreadable = -1; // in m_unreadable
+        double chargedSum = 0;
     };
 
     struct Visits

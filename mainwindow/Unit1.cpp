@@ -88,7 +88,7 @@ TForm1::Dialogs TForm1::createDialogs()
     created.Form2 = new dialogs::TForm2(m_book, this);
     created.Form3 = new dialogs::TForm3(m_book, this);
     created.Form4 = new reports::TForm4(m_book.contents(), this);
-    created.Form5 = new receipts::TForm5(m_book.contents(), this);
+    created.Form5 = new receipts::TForm5(m_book, this);
     created.AboutBox = new TAboutBox(this);
     created.Form7 = new dialogs::TForm7(m_book, this);
     // The prompt runs inside the new-ticket dialog's OK, so that it opens while that dialog is
@@ -349,8 +349,7 @@ void TForm1::N6Click()
             QStringLiteral("Вы действительно хотите напечатать квитанцию для данной записи?")))
         return;
     // The receipt fonts live on the print prompt's hidden labels.
-    receipts::printReceiptShowingFailure(ticketRegister(), row, m_dialogs.Form5->receiptFonts(),
-                                         m_printDialog, this);
+    receipts::printIntakeReceipt(m_book, row, m_dialogs.Form5->receiptFonts(), m_printDialog, this);
 }
 
 void TForm1::N8Click()

@@ -5,7 +5,6 @@
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/ReceiptPrintDialog.h"
 #include "register/KitText.h"
-#include "register/TicketCellValues.h"
 
 using namespace tickets;
 
@@ -101,7 +100,7 @@ void writeReceipt(PrinterTextChannel &channel, const TicketContents &reg, int ro
     channel.close();
 }
 
-PrintResult printReceipt(TicketContents &reg, int row, const ReceiptFonts &fonts,
+PrintResult printReceipt(const TicketContents &reg, int row, const ReceiptFonts &fonts,
                          ReceiptPrintDialog &dialog, QWidget *parent)
 {
     ReceiptPrintDialog::Choice choice = dialog.run(parent);
@@ -116,18 +115,20 @@ PrintResult printReceipt(TicketContents &reg, int row, const ReceiptFonts &fonts
         channel.abandon();
         return PrintResult::Failed;
     }
-    reg.table.setCell(colReceiptMark, row, kReceiptMarkPrinted);
     return PrintResult::Printed;
 }
 
-bool printReceiptShowingFailure(TicketContents &reg, int row, const ReceiptFonts &fonts,
-                                ReceiptPrintDialog *dialog, QWidget *parent)
+bool printIntakeReceipt(TicketBook &book, int row, const ReceiptFonts &fonts,
+                        ReceiptPrintDialog *dialog, QWidget *parent)
 {
     const PrintResult result
-        = dialog ? printReceipt(reg, row, fonts, *dialog, parent) : PrintResult::Failed;
+        = dialog ? printReceipt(book.contents(), row, fonts, *dialog, parent) : PrintResult::Failed;
     if (result == PrintResult::Failed)
         platform::ShowMessage(QString::fromUtf16(kPrintFailureMessage));
-    return result == PrintResult::Printed;
+    if (result != PrintResult::Printed)
+        return false;
+    book.markReceipt(row, TicketBook::ReceiptMark::Printed);
+    return true;
 }
 
 } // namespace receipts

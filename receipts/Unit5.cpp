@@ -4,7 +4,6 @@
 #include "platform/widgets/DialogLook.h"
 #include "platform/widgets/Fonts.h"
 #include "receipts/Receipt.h"
-#include "register/TicketCellValues.h"
 #include "resources/PictureButtons.h"
 #include "resources/Pictures.h"
 #include "ui_Unit5.h"
@@ -23,10 +22,10 @@ constexpr int kButtonPixels = 21;
 
 } // namespace
 
-TForm5::TForm5(TicketContents &reg, QWidget *parent)
+TForm5::TForm5(TicketBook &book, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TForm5>())
-    , m_register(reg)
+    , m_book(book)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form5"));
@@ -77,14 +76,13 @@ void TForm5::FormShow()
 
 void TForm5::BitBtn1Click()
 {
-    if (printReceiptShowingFailure(m_register, m_register.vars.RecordCount, receiptFonts(),
-                                   m_printDialog, this))
+    if (printIntakeReceipt(m_book, m_book.vars().RecordCount, receiptFonts(), m_printDialog, this))
         close();
 }
 
 void TForm5::BitBtn2Click()
 {
-    m_register.table.setCell(colReceiptMark, m_register.vars.RecordCount, kReceiptMarkNotPrinted);
+    m_book.markReceipt(m_book.vars().RecordCount, TicketBook::ReceiptMark::Declined);
     close();
 }
 

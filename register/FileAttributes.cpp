@@ -1,6 +1,8 @@
 // Owner, group, extended attributes and mode carried over from one open file to another.
 #include "register/FileAttributes.h"
 
+#include "platform/FileCallsPosix.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -45,11 +47,11 @@ ssize_t getAttribute(int file, const char *name, void *value, size_t size)
 }
 int setAttribute(int file, const char *name, const void *value, size_t size)
 {
-    return ::fsetxattr(file, name, value, size, 0);
+    return platform::files::fsetxattr(file, name, value, size, 0);
 }
 int removeAttribute(int file, const char *name)
 {
-    return ::fremovexattr(file, name);
+    return platform::files::fremovexattr(file, name);
 }
 #endif
 
@@ -131,9 +133,9 @@ bool keepFileOf(int old, int file)
     if (::fstat(old, &oldStatus) != 0 || ::fstat(file, &newStatus) != 0)
         return false;
     if ((newStatus.st_uid != oldStatus.st_uid || newStatus.st_gid != oldStatus.st_gid)
-        && ::fchown(file, oldStatus.st_uid, oldStatus.st_gid) != 0)
+        && platform::files::fchown(file, oldStatus.st_uid, oldStatus.st_gid) != 0)
         return false;
-    if (!copyAttributes(old, file) || ::fchmod(file, oldStatus.st_mode & 07777) != 0
+    if (!copyAttributes(old, file) || platform::files::fchmod(file, oldStatus.st_mode & 07777) != 0
         || ::fstat(file, &newStatus) != 0)
         return false;
     if (!sameAccess(newStatus, oldStatus)) {

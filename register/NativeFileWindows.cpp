@@ -1,6 +1,8 @@
 // ReplaceFileW, MoveFileExW and the leftovers of a replace killed midway.
 #include "register/NativeFile.h"
 
+#include "platform/FileCallsWindows.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -38,8 +40,9 @@ bool nativeExists(const std::wstring &path)
 
 HANDLE openShared(const std::wstring &path, DWORD access)
 {
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return platform::files::CreateFileW(path.c_str(), access,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool writeWhole(HANDLE file, QByteArrayView bytes)
@@ -49,7 +52,7 @@ bool writeWhole(HANDLE file, QByteArrayView bytes)
     while (left > 0) {
         const DWORD piece = DWORD(qMin<qsizetype>(left, 1 << 30));
         DWORD written = 0;
-        if (!WriteFile(file, data, piece, &written, nullptr))
+        if (!platform::files::WriteFile(file, data, piece, &written, nullptr))
             return false;
         if (written == 0) {
             SetLastError(ERROR_DISK_FULL);
@@ -73,8 +76,8 @@ std::wstring replacedPath(const std::wstring &target)
 
 HANDLE createPending(const std::wstring &target)
 {
-    return CreateFileW(pendingPath(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return platform::files::CreateFileW(pendingPath(target).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // ReplaceFileW renames the old file to its replaced name before it gives the new one the
@@ -88,11 +91,11 @@ void finishInterruptedReplace(const std::wstring &target)
     const std::wstring replaced = replacedPath(target);
     if (!nativeExists(target) && nativeExists(replaced)) {
         const std::wstring &latest = nativeExists(pending) ? pending : replaced;
-        MoveFileExW(latest.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        platform::files::MoveFileExW(latest.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
     if (nativeExists(target) || !nativeExists(replaced)) {
-        DeleteFileW(pending.c_str());
-        DeleteFileW(replaced.c_str());
+        platform::files::DeleteFileW(pending.c_str());
+        platform::files::DeleteFileW(replaced.c_str());
     }
 }
 
@@ -102,22 +105,30 @@ bool putInPlace(const std::wstring &target, bool replacing)
 {
     const std::wstring pending = pendingPath(target);
     if (!replacing)
-        return MoveFileExW(pending.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        return platform::files::MoveFileExW(pending.c_str(), target.c_str(),
+                                            MOVEFILE_WRITE_THROUGH);
     const std::wstring replaced = replacedPath(target);
-    DeleteFileW(replaced.c_str());
-    if (ReplaceFileW(target.c_str(), pending.c_str(), replaced.c_str(), 0, nullptr, nullptr)) {
-        DeleteFileW(replaced.c_str());
-        return true;
+    platform::files::DeleteFileW(replaced.c_str());
+    if (platform::files::ReplaceFileW(target.c_str(), pending.c_str(), replaced.c_str(), 0, nullptr,
+                                      nullptr)) {
+        // ReplaceFileW's two renames reach the disk only with their folder: the old file moved
+        // once more, written through, takes them there before the save is reported done.
+        const bool synced = platform::files::MoveFileExW(
+            replaced.c_str(), pending.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        const DWORD moveError = GetLastError();
+        platform::files::DeleteFileW((synced ? pending : replaced).c_str());
+        SetLastError(moveError);
+        return synced;
     }
     const DWORD error = GetLastError();
     if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
         // The old file has its replaced name already and the new one still has its own: one
         // of them must get the target's name back.
-        if (MoveFileExW(pending.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            DeleteFileW(replaced.c_str());
+        if (platform::files::MoveFileExW(pending.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            platform::files::DeleteFileW(replaced.c_str());
             return true;
         }
-        MoveFileExW(replaced.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        platform::files::MoveFileExW(replaced.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
     SetLastError(error);
     return false;

@@ -2,6 +2,7 @@
 #include "register/PackedRows.h"
 
 #include "platform/Cp1251.h"
+#include "register/TicketRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +11,6 @@
 namespace tickets {
 namespace {
 
-constexpr int kFieldSize = 51;
-constexpr int kMaxFieldText = kFieldSize - 1;
 constexpr int kMaxPackedCell = 255; // what one length byte can say
 
 // Appends the code page bytes of text to out; false, with out cut back to its old size, at the

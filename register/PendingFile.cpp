@@ -1,6 +1,8 @@
 // Unnamed (O_TMPFILE) or named pending files, linked or renamed into place after a sync.
 #include "register/PendingFile.h"
 
+#include "platform/FileCallsPosix.h"
+
 #include "register/FileAttributes.h"
 #include "register/FileDescriptor.h"
 
@@ -104,7 +106,7 @@ bool PendingFile::openUnnamed(mode_t mode, bool *opened)
     // The unnamed file needs /proc to be linked in by an ordinary user.
     if (::access("/proc/self/fd", X_OK) != 0)
         return true;
-    m_file = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    m_file = platform::files::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     *opened = m_file >= 0;
     return *opened || unnamedFileUnsupported(errno) || fail();
 #else
@@ -118,7 +120,7 @@ bool PendingFile::open(mode_t mode)
     if (!openFolder())
         return false;
     if (!m_fixedPendingName.isEmpty())
-        ::unlinkat(m_folder, m_fixedPendingName.constData(), 0); // a killed run's
+        platform::files::unlinkat(m_folder, m_fixedPendingName.constData(), 0); // a killed run's
     bool opened = false;
     if (!openUnnamed(mode, &opened))
         return false;
@@ -128,8 +130,8 @@ bool PendingFile::open(mode_t mode)
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const QByteArray name
             = m_fixedPendingName.isEmpty() ? hiddenNameFor(m_name) : m_fixedPendingName;
-        m_file = ::openat(m_folder, name.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        m_file = platform::files::openat(
+            m_folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (m_file >= 0) {
             m_pendingName = name;
             return true;
@@ -184,17 +186,19 @@ bool PendingFile::setOwner(uid_t owner, gid_t group)
     if (::fstat(m_file, &status) != 0)
         return fail();
     // Only root may give a file away; anyone else keeps their own files only.
-    if ((status.st_uid != owner || status.st_gid != group) && ::fchown(m_file, owner, group) != 0)
+    if ((status.st_uid != owner || status.st_gid != group)
+        && platform::files::fchown(m_file, owner, group) != 0)
         return fail();
     return true;
 }
 
 bool PendingFile::setModeAndOwner(mode_t mode, uid_t owner, gid_t group)
 {
-    if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(m_file, owner, group) != 0)
+    if ((owner != uid_t(-1) || group != gid_t(-1))
+        && platform::files::fchown(m_file, owner, group) != 0)
         return fail();
     // After the owner: a change of owner clears the set-id bits.
-    if (::fchmod(m_file, mode & 07777) != 0)
+    if (platform::files::fchmod(m_file, mode & 07777) != 0)
         return fail();
     return true;
 }
@@ -218,7 +222,9 @@ bool PendingFile::keepFileAt(const RegisterPlace &place)
 bool PendingFile::takeName(const QByteArray &name)
 {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_file);
-    if (::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+    if (platform::files::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(),
+                                AT_SYMLINK_FOLLOW)
+        != 0)
         return fail();
     return true;
 }
@@ -251,8 +257,8 @@ bool PendingFile::moveToFinalName()
     if (m_pendingName.isEmpty())
         return takeName(m_name);
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(m_folder, m_pendingName.constData(), m_folder, m_name.constData(),
-                    RENAME_NOREPLACE)
+    if (platform::files::renameat2(m_folder, m_pendingName.constData(), m_folder,
+                                   m_name.constData(), RENAME_NOREPLACE)
         == 0) {
         m_pendingName.clear();
         return true;
@@ -260,12 +266,14 @@ bool PendingFile::moveToFinalName()
     if (errno != EINVAL && errno != ENOSYS)
         return fail();
 #endif
-    if (::linkat(m_folder, m_pendingName.constData(), m_folder, m_name.constData(), 0) != 0)
+    if (platform::files::linkat(m_folder, m_pendingName.constData(), m_folder, m_name.constData(),
+                                0)
+        != 0)
         return fail();
-    if (::unlinkat(m_folder, m_pendingName.constData(), 0) != 0) {
+    if (platform::files::unlinkat(m_folder, m_pendingName.constData(), 0) != 0) {
         // Two names for one file is not what was asked: take the new one back.
         const int error = errno;
-        ::unlinkat(m_folder, m_name.constData(), 0);
+        platform::files::unlinkat(m_folder, m_name.constData(), 0);
         return fail(error);
     }
     m_pendingName.clear();
@@ -285,20 +293,20 @@ bool PendingFile::syncFolder()
 {
     if (!m_folderSyncable)
         return fail(EBADF);
-    return ::fsync(m_folder) == 0 || fail();
+    return platform::files::fsync(m_folder) == 0 || fail();
 }
 
 bool PendingFile::commitNew()
 {
     if (m_file < 0)
         return false;
-    if (::fsync(m_file) != 0)
+    if (platform::files::fsync(m_file) != 0)
         return fail();
     if (!moveToFinalName())
         return false;
     if (!closeFile() || !syncFolder()) {
         // Reported as not written, so it is not left there either.
-        ::unlinkat(m_folder, m_name.constData(), 0);
+        platform::files::unlinkat(m_folder, m_name.constData(), 0);
         discard();
         return false;
     }
@@ -316,13 +324,14 @@ PendingFile::Replaced PendingFile::commitReplace()
     if (m_file < 0)
         return Replaced::Failed;
     // Data, owner and mode are on the disk before the file takes the final name: one sync.
-    if (::fsync(m_file) != 0) {
+    if (platform::files::fsync(m_file) != 0) {
         fail();
         return Replaced::Failed;
     }
     if ((m_pendingName.isEmpty() && !nameUnnamedFile()) || !closeFile())
         return Replaced::Failed;
-    if (::renameat(m_folder, m_pendingName.constData(), m_folder, m_name.constData()) != 0) {
+    if (platform::files::renameat(m_folder, m_pendingName.constData(), m_folder, m_name.constData())
+        != 0) {
         fail();
         return Replaced::Failed;
     }
@@ -333,7 +342,7 @@ PendingFile::Replaced PendingFile::commitReplace()
 void PendingFile::discard()
 {
     if (!m_pendingName.isEmpty() && m_folder >= 0) {
-        ::unlinkat(m_folder, m_pendingName.constData(), 0);
+        platform::files::unlinkat(m_folder, m_pendingName.constData(), 0);
         m_pendingName.clear();
     }
     if (m_file >= 0) {

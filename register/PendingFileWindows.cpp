@@ -5,6 +5,8 @@
 // or numeric owner: what a new file is to others comes from its folder's access list.
 #include "register/PendingFile.h"
 
+#include "platform/FileCallsWindows.h"
+
 #include "register/LinkRule.h"
 #include "register/NativeFile.h"
 
@@ -142,7 +144,7 @@ bool PendingFile::closeFile()
 {
     if (m_file < 0)
         return !m_pendingName.isEmpty() || fail(EBADF);
-    const bool flushed = FlushFileBuffers(handleOf(m_file));
+    const bool flushed = platform::files::FlushFileBuffers(handleOf(m_file));
     const DWORD error = GetLastError();
     const bool closed = ::_close(m_file) == 0;
     m_file = -1;
@@ -155,7 +157,8 @@ bool PendingFile::commitNew()
 {
     if (m_pendingName.isEmpty() || !closeFile())
         return false;
-    if (!MoveFileExW(wide(m_pendingName).c_str(), wide(m_name).c_str(), MOVEFILE_WRITE_THROUGH))
+    if (!platform::files::MoveFileExW(wide(m_pendingName).c_str(), wide(m_name).c_str(),
+                                      MOVEFILE_WRITE_THROUGH))
         return fail(); // kept for another final name
     m_pendingName.clear();
     return true;
@@ -188,7 +191,7 @@ void PendingFile::discard()
         m_file = -1;
     }
     if (!m_pendingName.isEmpty()) {
-        DeleteFileW(wide(m_pendingName).c_str());
+        platform::files::DeleteFileW(wide(m_pendingName).c_str());
         m_pendingName.clear();
     }
 }

@@ -6,6 +6,8 @@
 // are those of the POSIX build.
 #include "register/RegisterFile.h"
 
+#include "platform/FileCallsWindows.h"
+
 #include "register/NativeFile.h"
 #include "register/RecordReader.h"
 #include "register/RegisterEncoder.h"
@@ -49,7 +51,7 @@ bool writePending(const std::wstring &registerPath, RegisterEncoder &encoder)
             return false;
         chunk.resize(0);
     }
-    return FlushFileBuffers(file.get()) && file.close();
+    return platform::files::FlushFileBuffers(file.get()) && file.close();
 }
 
 bool readRecords(HANDLE file, TicketTable &table, ProgramVariables &vars)
@@ -92,7 +94,7 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
     }
     RegisterEncoder encoder(table, vars);
     if (!writePending(path, encoder) || !putInPlace(path, replacing)) {
-        DeleteFileW(pendingPath(path).c_str());
+        platform::files::DeleteFileW(pendingPath(path).c_str());
         return false;
     }
     m_refusal.inStep();

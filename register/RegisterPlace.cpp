@@ -2,6 +2,8 @@
 // descriptors that never follow a link on their own.
 #include "register/RegisterPlace.h"
 
+#include "platform/FileCallsPosix.h"
+
 #include <QList>
 
 #include <cerrno>
@@ -202,7 +204,7 @@ FileDescriptor RegisterPlace::reopen(int flags) const
 {
     // The kernel's own name for the open place opens the very file it holds.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_object.get());
-    FileDescriptor file(::open(self.constData(), flags | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(platform::files::open(self.constData(), flags | O_NOCTTY | O_CLOEXEC));
     struct stat status;
     if (file.isValid()
         && (::fstat(file.get(), &status) != 0 || status.st_dev != m_status.st_dev

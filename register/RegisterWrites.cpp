@@ -2,9 +2,11 @@
 // place where that cannot be done.
 #include "register/RegisterWrites.h"
 
+#include "platform/FileCallsPosix.h"
+
 #include "register/FileDescriptor.h"
 #include "register/PendingFile.h"
-#include "register/RegisterFile.h"
+#include "register/TicketRecord.h"
 
 #include <QList>
 
@@ -43,9 +45,9 @@ bool readAll(int file, char *data, qsizetype size)
 bool syncData(int file)
 {
 #if defined(__APPLE__)
-    return ::fsync(file) == 0;
+    return platform::files::fsync(file) == 0;
 #else
-    return ::fdatasync(file) == 0;
+    return platform::files::fdatasync(file) == 0;
 #endif
 }
 
@@ -69,7 +71,7 @@ void removeLeftovers(const RegisterPlace &place)
     struct stat status;
     if (::fstatat(place.folder(), pending.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(status.st_mode))
-        ::unlinkat(place.folder(), pending.constData(), 0);
+        platform::files::unlinkat(place.folder(), pending.constData(), 0);
 
     // Earlier versions of the program named their new register with a suffix after this.
     const int listing = ::openat(place.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -90,7 +92,7 @@ void removeLeftovers(const RegisterPlace &place)
     for (const QByteArray &name : names) {
         if (::fstatat(place.folder(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(status.st_mode))
-            ::unlinkat(place.folder(), name.constData(), 0);
+            platform::files::unlinkat(place.folder(), name.constData(), 0);
     }
     ::closedir(entries);
 }
@@ -155,7 +157,9 @@ bool writeRegisterInPlace(int file, const QByteArray &bytes)
             && rlim_t(bytes.size()) > limit.rlim_cur)
             return false;
 #ifdef __linux__
-        if (::fallocate(file, FALLOC_FL_KEEP_SIZE, old.size(), bytes.size() - old.size()) != 0
+        if (platform::files::fallocate(file, FALLOC_FL_KEEP_SIZE, old.size(),
+                                       bytes.size() - old.size())
+                != 0
             && errno != EOPNOTSUPP && errno != ENOSYS)
             return false;
 #endif
@@ -163,10 +167,12 @@ bool writeRegisterInPlace(int file, const QByteArray &bytes)
 
     // As far as it goes: the save is reported failed whatever this achieves.
     const auto putBack = [file, &old] {
-        return writeFromStart(file, old) && ::ftruncate(file, old.size()) == 0 && syncData(file);
+        return writeFromStart(file, old) && platform::files::ftruncate(file, old.size()) == 0
+            && syncData(file);
     };
     if (!writeFromStart(file, bytes)
-        || (bytes.size() < old.size() && ::ftruncate(file, bytes.size()) != 0) || !syncData(file)) {
+        || (bytes.size() < old.size() && platform::files::ftruncate(file, bytes.size()) != 0)
+        || !syncData(file)) {
         putBack();
         return false;
     }

@@ -1,6 +1,7 @@
 // The ticket operations, each with the save behind it.
 #include "register/TicketBook.h"
 
+#include "register/TicketCellValues.h"
 #include "register/TicketDeletion.h"
 
 namespace tickets {
@@ -57,6 +58,13 @@ void TicketBook::setReceiptLines(const QString &firm, const QString &master,
     m_register.vars.ReceiptMaster = master;
     m_register.vars.ReceiptContacts = contacts;
     save();
+}
+
+void TicketBook::markReceipt(int row, ReceiptMark mark)
+{
+    m_register.table.setCell(colReceiptMark, row,
+                             mark == ReceiptMark::Printed ? kReceiptMarkPrinted
+                                                          : kReceiptMarkNotPrinted);
 }
 
 } // namespace tickets

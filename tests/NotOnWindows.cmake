@@ -30,3 +30,5 @@ tolvik_not_on_windows("POSIX pending files: unnamed files, links, owners, modes 
   register_PendingFile)
 tolvik_not_on_windows("frames of the offscreen platform: Qt for Windows gives its offscreen windows frames 4 px larger than the test's arithmetic expects, and moves them on showing; the Windows placement needs a check on a real Windows desktop"
   windows_WindowPlacement)
+tolvik_not_on_windows("the POSIX file calls' pieces; the Windows save's calls are recorded in crash_PowerCutWindows"
+  platform_FileCalls)

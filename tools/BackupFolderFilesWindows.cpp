@@ -3,6 +3,8 @@
 // junctions, removed by name.
 #include "tools/BackupFolder.h"
 
+#include "platform/FileCallsWindows.h"
+
 #include "register/NativeFile.h"
 
 #include <QDir>
@@ -37,9 +39,9 @@ bool makePrivateFolder(const std::wstring &path)
     if (access.empty()
         || !ConvertStringSecurityDescriptorToSecurityDescriptorW(access.c_str(), SDDL_REVISION_1,
                                                                  &descriptor, nullptr))
-        return CreateDirectoryW(path.c_str(), nullptr);
+        return platform::files::CreateDirectoryW(path.c_str(), nullptr);
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-    const bool made = CreateDirectoryW(path.c_str(), &attributes);
+    const bool made = platform::files::CreateDirectoryW(path.c_str(), &attributes);
     const DWORD error = GetLastError();
     LocalFree(descriptor);
     SetLastError(error);
@@ -99,7 +101,7 @@ void BackupFolder::removeKilledCopies() const
 
 int BackupFolder::removeFile(const QString &path)
 {
-    return DeleteFileW(tickets::nativePath(path).c_str())
+    return platform::files::DeleteFileW(tickets::nativePath(path).c_str())
         ? 0
         : tickets::errnoOfWindowsError(GetLastError());
 }

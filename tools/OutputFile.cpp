@@ -1,6 +1,8 @@
 // The kinds of file --output may name, each written the way that keeps it what it is.
 #include "tools/OutputFile.h"
 
+#include "platform/FileCallsPosix.h"
+
 #include "register/FileDescriptor.h"
 #include "register/PendingFile.h"
 #include "register/RegisterPlace.h"
@@ -26,7 +28,8 @@ const QString kCannotWrite = QStringLiteral("Не удалось записат�
 bool writeInto(const RegisterPlace &place, QByteArrayView bytes, int flags, bool sync)
 {
     FileDescriptor file = place.reopen(O_WRONLY | flags);
-    if (!file.isValid() || !writeAll(file.get(), bytes) || (sync && ::fsync(file.get()) != 0))
+    if (!file.isValid() || !writeAll(file.get(), bytes)
+        || (sync && platform::files::fsync(file.get()) != 0))
         return false;
     return file.close();
 }

@@ -5,6 +5,8 @@
 // a console, NUL or a pipe is written into. Links are followed by the link rule.
 #include "tools/OutputFile.h"
 
+#include "platform/FileCallsWindows.h"
+
 #include "register/LinkRule.h"
 #include "register/NativeFile.h"
 #include "tools/FileName.h"
@@ -32,11 +34,11 @@ bool writeNew(const std::wstring &target, bool replacing, QByteArrayView bytes)
     tickets::finishInterruptedReplace(target);
     NativeHandle pending(tickets::createPending(target));
     bool written = pending.isValid() && tickets::writeWhole(pending.get(), bytes)
-        && FlushFileBuffers(pending.get());
+        && platform::files::FlushFileBuffers(pending.get());
     written = pending.close() && written && tickets::putInPlace(target, replacing);
     if (!written) {
         const DWORD error = GetLastError();
-        DeleteFileW(tickets::pendingPath(target).c_str());
+        platform::files::DeleteFileW(tickets::pendingPath(target).c_str());
         SetLastError(error);
     }
     return written;
@@ -46,7 +48,7 @@ bool writeInPlace(HANDLE file, QByteArrayView bytes)
 {
     LARGE_INTEGER start = {};
     return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && tickets::writeWhole(file, bytes)
-        && SetEndOfFile(file) && FlushFileBuffers(file);
+        && platform::files::SetEndOfFile(file) && platform::files::FlushFileBuffers(file);
 }
 
 } // namespace
@@ -64,9 +66,9 @@ bool writeOutput(const QString &path, QByteArrayView bytes, QString *error)
         return false;
     }
     // Opened without emptying it, to learn what it is.
-    NativeHandle existing(CreateFileW(target.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    NativeHandle existing(platform::files::CreateFileW(
+        target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!existing.isValid()) {
         const DWORD openError = GetLastError();
         if (openError != ERROR_FILE_NOT_FOUND)

@@ -150,7 +150,7 @@ struct Fixture
     TicketBook book;
     TicketContents &reg = book.contents();
     SaveRecorder recorder {book};
-    receipts::TForm5 prompt {reg};
+    receipts::TForm5 prompt {book};
     dialogs::TForm2 dialog {book};
     ModalAnswerer answerer;
     QStringList messages;

@@ -5,6 +5,7 @@
 #include "receipts/FixedMetricSurface.h"
 #include "receipts/ReceiptPrintDialog.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     Outcome outcome = Outcome::Chosen;
     receipts::FixedMetricSurface::Failure failure = receipts::FixedMetricSurface::Failure::None;
     int pageHeight = kHeight;
+    // Called as the printing closes a job, before the surface ends it.
+    std::function<void()> atEndJob;
 
     Choice run(QWidget *parent) override
     {
@@ -31,7 +34,7 @@ public:
             return {outcome, nullptr};
         surfaces.push_back(
             std::make_unique<receipts::FixedMetricSurface>(kWidth, pageHeight, failure));
-        return {outcome, std::make_unique<Forwarding>(*surfaces.back())};
+        return {outcome, std::make_unique<Forwarding>(*surfaces.back(), atEndJob)};
     }
 
     int runs = 0;
@@ -43,8 +46,9 @@ private:
     class Forwarding final : public receipts::ChannelSurface
     {
     public:
-        explicit Forwarding(ChannelSurface &target)
+        Forwarding(ChannelSurface &target, std::function<void()> atEndJob)
             : m_target(target)
+            , m_atEndJob(std::move(atEndJob))
         {
         }
         bool beginJob(const QString &name) override { return m_target.beginJob(name); }
@@ -54,11 +58,17 @@ private:
         int textWidth(QStringView text) const override { return m_target.textWidth(text); }
         void drawText(int x, int y, QStringView text) override { m_target.drawText(x, y, text); }
         bool newPage() override { return m_target.newPage(); }
-        bool endJob() override { return m_target.endJob(); }
+        bool endJob() override
+        {
+            if (m_atEndJob)
+                m_atEndJob();
+            return m_target.endJob();
+        }
         void abortJob() override { m_target.abortJob(); }
 
     private:
         ChannelSurface &m_target;
+        std::function<void()> m_atEndJob;
     };
 };
 

@@ -108,6 +108,9 @@ bool CupsSandbox::writeConfiguration(QString &error)
     const QString cupsdConf = QStringLiteral("LogLevel warn\n"
                                              "Listen %1/cups.sock\n"
                                              "Browsing No\n"
+                                             // State and printcap written at once, not
+                                             // half a minute later.
+                                             "DirtyCleanInterval 0\n"
                                              "WebInterface No\n"
                                              "DefaultAuthType None\n"
                                              "<Location />\n"
@@ -127,7 +130,11 @@ bool CupsSandbox::writeConfiguration(QString &error)
                                              "StateDir %1/state\n"
                                              "ErrorLog %1/log/error_log\n"
                                              "AccessLog %1/log/access_log\n"
-                                             "PageLog %1/log/page_log\n")
+                                             "PageLog %1/log/page_log\n"
+                                             // Without it cupsd lists its queues in the
+                                             // system's /run/cups/printcap, where every
+                                             // other program on the machine would see them.
+                                             "Printcap %1/printcap\n")
                                   .arg(root);
     if (!writeText(m_dir.filePath(QStringLiteral("conf/cupsd.conf")), cupsdConf)
         || !writeText(m_dir.filePath(QStringLiteral("conf/cups-files.conf")), filesConf)) {

@@ -26,6 +26,9 @@ public:
     void removeAllQueues();
 
     QString outputFolder() const { return m_dir.filePath(QStringLiteral("out")); }
+    // The list of queues that cupsd keeps for old clients: in the sandbox's folder, never the
+    // system's.
+    QString printcapFile() const { return m_dir.filePath(QStringLiteral("printcap")); }
     // Runs a CUPS command-line tool against this scheduler; its standard output.
     QString run(const QString &program, const QStringList &arguments, bool *ok = nullptr) const;
 

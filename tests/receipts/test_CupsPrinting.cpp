@@ -98,6 +98,7 @@ private slots:
     void refusingQueueIsAFailure();
     void pausedQueueCountsAsPrinted();
     void dialogSettingsGoWithTheJob();
+    void queuesAreListedInTheSandboxOnly();
 
 private:
     void addDefaultQueue();
@@ -109,7 +110,7 @@ private:
 
     std::unique_ptr<testsupport::CupsSandbox> m_cups;
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    std::unique_ptr<TicketContents> m_register;
+    std::unique_ptr<TicketBook> m_book;
     std::unique_ptr<receipts::SystemPrintDialog> m_printDialog;
     std::unique_ptr<receipts::TForm5> m_prompt;
 };
@@ -129,8 +130,8 @@ void CupsPrintingTest::initTestCase()
 void CupsPrintingTest::init()
 {
     m_folder = std::make_unique<testsupport::WorkingFolder>();
-    m_register = std::make_unique<TicketContents>();
-    TicketTable &t = m_register->table;
+    m_book = std::make_unique<TicketBook>();
+    TicketTable &t = m_book->contents().table;
     t.setCell(colTicketNo, 1, QStringLiteral("11"));
     t.setCell(colClientName, 1, QStringLiteral("Сидоров"));
     const int row = 2;
@@ -144,11 +145,11 @@ void CupsPrintingTest::init()
     t.setCell(colIntakeDate, row, QStringLiteral("05.03.2009"));
     t.setCell(colKit, row, QStringLiteral("Т;З;"));
     t.setCell(colReceiptMark, row, QStringLiteral("-"));
-    m_register->vars.RecordCount = row;
-    m_register->vars.ReceiptFirm = QStringLiteral("Ремонт телефонов");
-    m_register->vars.ReceiptContacts = QStringLiteral("тел. 555-12-34");
+    m_book->contents().vars.RecordCount = row;
+    m_book->contents().vars.ReceiptFirm = QStringLiteral("Ремонт телефонов");
+    m_book->contents().vars.ReceiptContacts = QStringLiteral("тел. 555-12-34");
     m_printDialog = std::make_unique<receipts::SystemPrintDialog>();
-    m_prompt = std::make_unique<receipts::TForm5>(*m_register);
+    m_prompt = std::make_unique<receipts::TForm5>(*m_book);
     m_prompt->setPrintDialog(m_printDialog.get());
     m_prompt->show();
 }
@@ -157,7 +158,7 @@ void CupsPrintingTest::cleanup()
 {
     m_prompt.reset();
     m_printDialog.reset();
-    m_register.reset();
+    m_book.reset();
     m_folder.reset();
     if (m_cups) {
         m_cups->removeAllQueues();
@@ -198,7 +199,7 @@ void CupsPrintingTest::noPrinterSetUpShowsTheFailureWithoutADialog()
     QCOMPARE(answerer.messageTexts(),
              QStringList {QString::fromUtf16(receipts::kPrintFailureMessage)});
     QCOMPARE(answerer.unexpected(), QStringList());
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("-"));
     QVERIFY(m_prompt->isVisible());
 }
 
@@ -219,7 +220,7 @@ void CupsPrintingTest::cancelledDialogPrintsNothing()
     QCOMPARE(answerer.unexpected(), QStringList());
     QCOMPARE(answerer.messageTexts(), QStringList());
     QVERIFY(m_prompt->isVisible());
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("-"));
     // Jobs are handed over before the click returns: there is none.
     QCOMPARE(m_cups->run(QStringLiteral("lpstat"),
                          {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")}),
@@ -257,8 +258,8 @@ void CupsPrintingTest::printsTheReceiptToPdf()
     QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintPageRange));
     QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintCurrentPage));
     QVERIFY(!m_prompt->isVisible());
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
-    QCOMPARE(m_register->table.cell(colReceiptMark, 1), QString());
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 1), QString());
 
     QTRY_VERIFY_WITH_TIMEOUT(jobFiles(QStringLiteral("pdf")).size() == 1, kJobSeconds * 1000);
     const QString pdf = jobFiles(QStringLiteral("pdf")).at(0);
@@ -427,7 +428,7 @@ void CupsPrintingTest::refusingQueueIsAFailure()
     QCOMPARE(answerer.messageTexts(),
              QStringList {QString::fromUtf16(receipts::kPrintFailureMessage)});
     QCOMPARE(answerer.messageBoxes().first().title, QStringLiteral("Tolvik"));
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("-"));
     QVERIFY(m_prompt->isVisible());
     QCOMPARE(jobsOf(kQueue, "all"), QString());
     QCOMPARE(jobFiles(QStringLiteral("pdf")), QStringList());
@@ -440,7 +441,7 @@ void CupsPrintingTest::refusingQueueIsAFailure()
     QTRY_VERIFY(answerer.allAnswered());
     TOLVIK_VERIFY_ALL_ANSWERED(answerer);
     QCOMPARE(answerer.messageTexts().size(), 1);
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("+"));
     QTRY_VERIFY_WITH_TIMEOUT(jobFiles(QStringLiteral("pdf")).size() == 1, kJobSeconds * 1000);
 }
 
@@ -460,7 +461,7 @@ void CupsPrintingTest::pausedQueueCountsAsPrinted()
     TOLVIK_VERIFY_ALL_ANSWERED(answerer);
 
     QCOMPARE(answerer.messageTexts(), QStringList());
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("+"));
     QVERIFY(!m_prompt->isVisible());
     QCOMPARE(jobsOf(kQueue, "not-completed").count(kQueue + u'-'), 1);
     QCOMPARE(jobFiles(QStringLiteral("pdf")), QStringList());
@@ -492,12 +493,25 @@ void CupsPrintingTest::dialogSettingsGoWithTheJob()
     pressYes();
     QTRY_VERIFY(answerer.allAnswered());
     TOLVIK_VERIFY_ALL_ANSWERED(answerer);
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("+"));
 
     QTRY_VERIFY_WITH_TIMEOUT(jobFiles(QStringLiteral("pdf")).size() == 1, kJobSeconds * 1000);
     const QString info
         = commandOutput(QStringLiteral("pdfinfo"), {jobFiles(QStringLiteral("pdf")).at(0)});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))), qPrintable(info));
+}
+
+// The tests' queues are seen by the tests alone: the scheduler's list of queues for old
+// clients (which wine's printing and lpr read) is in the sandbox, and the system's one never
+// names them.
+void CupsPrintingTest::queuesAreListedInTheSandboxOnly()
+{
+    addDefaultQueue();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        testsupport::readFile(m_cups->printcapFile()).contains(kQueue.toUtf8()), 10000);
+    for (const char *systemList : {"/run/cups/printcap", "/etc/printcap"})
+        QVERIFY2(!testsupport::readFile(QString::fromLatin1(systemList)).contains(kQueue.toUtf8()),
+                 systemList);
 }
 
 TOLVIK_TEST_CLASS(CupsPrintingTest)

@@ -51,7 +51,7 @@ private slots:
 
 private:
     std::unique_ptr<testsupport::WorkingFolder> m_folder;
-    std::unique_ptr<TicketContents> m_register;
+    std::unique_ptr<TicketBook> m_book;
     std::unique_ptr<receipts::TForm5> m_prompt;
     AnsweringPrintDialog m_dialog;
 
@@ -61,10 +61,10 @@ private:
 void PrintPromptTest::init()
 {
     m_folder = std::make_unique<testsupport::WorkingFolder>();
-    m_register = std::make_unique<TicketContents>();
-    addTicket(*m_register, QStringLiteral("1"), QStringLiteral("Т;"));
-    addTicket(*m_register, QStringLiteral("2"), QStringLiteral("К;З;"));
-    m_prompt = std::make_unique<receipts::TForm5>(*m_register);
+    m_book = std::make_unique<TicketBook>();
+    addTicket(m_book->contents(), QStringLiteral("1"), QStringLiteral("Т;"));
+    addTicket(m_book->contents(), QStringLiteral("2"), QStringLiteral("К;З;"));
+    m_prompt = std::make_unique<receipts::TForm5>(*m_book);
     m_dialog = AnsweringPrintDialog();
     m_prompt->setPrintDialog(&m_dialog);
 }
@@ -91,8 +91,8 @@ void PrintPromptTest::yesPrintsTheNewestTicketAndCloses()
     QVERIFY(texts.contains(QStringLiteral("Клиент 2")));
     QVERIFY(texts.contains(QStringLiteral("аккумулятор; ")));
     QVERIFY(!texts.contains(QStringLiteral("телефон; ")));
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
-    QCOMPARE(m_register->table.cell(colReceiptMark, 1), QString());
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 1), QString());
     QVERIFY(!m_prompt->isVisible());
 }
 
@@ -120,7 +120,7 @@ void PrintPromptTest::receiptFontsComeFromTheHiddenLabels()
     QFETCH(bool, bold);
     QFETCH(bool, italic);
     QFETCH(QString, run);
-    m_register->vars.ReceiptFirm = QStringLiteral("Фирма");
+    m_book->contents().vars.ReceiptFirm = QStringLiteral("Фирма");
     QLabel *carrier = m_prompt->findChild<QLabel *>(label);
     QVERIFY(carrier);
     QVERIFY(!carrier->isVisible());
@@ -147,13 +147,13 @@ void PrintPromptTest::receiptFontsComeFromTheHiddenLabels()
 
 void PrintPromptTest::noMarksTheTicketAndCloses()
 {
-    m_register->table.setCell(colReceiptMark, 2, QStringLiteral("+"));
+    m_book->contents().table.setCell(colReceiptMark, 2, QStringLiteral("+"));
     m_prompt->show();
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
 
     QCOMPARE(m_dialog.runs, 0);
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("-"));
-    QCOMPARE(m_register->table.cell(colReceiptMark, 1), QString());
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 1), QString());
     QVERIFY(!m_prompt->isVisible());
 }
 
@@ -166,13 +166,13 @@ void PrintPromptTest::cancelledDialogLeavesThePromptOpen()
 
     QCOMPARE(m_dialog.runs, 1);
     QVERIFY(m_prompt->isVisible());
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QString());
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QString());
     QCOMPARE(answerer.unexpected(), QStringList());
 
     // The user can still answer "Да" or "Нет".
     m_dialog.outcome = AnsweringPrintDialog::Outcome::Chosen;
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("+"));
     QVERIFY(!m_prompt->isVisible());
 }
 
@@ -203,7 +203,7 @@ void PrintPromptTest::failureIsReportedAndThePromptStaysOpen()
     m_dialog.pageHeight = 50;
     if (!withDialog)
         m_prompt->setPrintDialog(nullptr);
-    m_register->table.setCell(colReceiptMark, 2, QStringLiteral("-"));
+    m_book->contents().table.setCell(colReceiptMark, 2, QStringLiteral("-"));
     testsupport::ModalAnswerer answerer;
     answerer.pressInMessageBox(QStringLiteral("OK"));
     m_prompt->show();
@@ -214,7 +214,7 @@ void PrintPromptTest::failureIsReportedAndThePromptStaysOpen()
     QCOMPARE(answerer.messageBoxes().at(0).title, QStringLiteral("Tolvik"));
     QCOMPARE(answerer.unexpected(), QStringList());
     QVERIFY(m_prompt->isVisible());
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("-"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("-"));
     if (failure == FixedMetricSurface::Failure::AtNewPage)
         QVERIFY(m_dialog.surfaces.at(0)->aborted);
     m_prompt->close();
@@ -240,7 +240,7 @@ void PrintPromptTest::showingEndsTheNewTicketDialogAndFocusesYes()
     // Enter answers the focused button.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(m_dialog.runs, 1);
-    QCOMPARE(m_register->table.cell(colReceiptMark, 2), QStringLiteral("+"));
+    QCOMPARE(m_book->contents().table.cell(colReceiptMark, 2), QStringLiteral("+"));
     QVERIFY(!m_prompt->isVisible());
 }
 

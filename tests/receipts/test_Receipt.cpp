@@ -2,9 +2,11 @@
 // that printing leaves on the ticket.
 #include "AnsweringPrintDialog.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "receipts/FixedMetricSurface.h"
 #include "receipts/PrinterTextChannel.h"
 #include "receipts/Receipt.h"
+#include "register/TicketBook.h"
 
 #include <QTest>
 
@@ -300,6 +302,9 @@ void ReceiptTest::printing_data()
         << Outcome::Chosen << Failure::AtEnd << none << receipts::PrintResult::Failed << none;
 }
 
+// Printing itself changes no ticket, whatever happens to the job; the intake receipt then
+// marks its row "+" through the ticket book, once the job has been handed over, and leaves
+// the register file as it was until the next save.
 void ReceiptTest::printing()
 {
     QFETCH(AnsweringPrintDialog::Outcome, outcome);
@@ -308,29 +313,66 @@ void ReceiptTest::printing()
     QFETCH(receipts::PrintResult, result);
     QFETCH(QString, markAfter);
 
-    TicketContents reg;
-    fillTicket(reg, 2);
-    reg.table.setCell(colReceiptMark, 2, markBefore);
-    const RowCells before = reg.table.rowCells(2);
-    AnsweringPrintDialog dialog;
-    dialog.outcome = outcome;
-    dialog.failure = failure;
+    testsupport::WorkingFolder folder;
+    TicketBook book;
+    fillTicket(book.contents(), 1);
+    fillTicket(book.contents(), 2);
+    book.vars().RecordCount = 2;
+    book.table().setCell(colReceiptMark, 2, markBefore);
+    QVERIFY(book.save());
+    const QByteArray fileBefore = testsupport::readFile(QStringLiteral("base.dat"));
+    const RowCells before = book.table().rowCells(2);
+    const RowCells otherRow = book.table().rowCells(1);
 
-    QCOMPARE(receipts::printReceipt(reg, 2, receipts::standardReceiptFonts(), dialog, nullptr),
+    AnsweringPrintDialog plain;
+    plain.outcome = outcome;
+    plain.failure = failure;
+    QCOMPARE(receipts::printReceipt(book.contents(), 2, receipts::standardReceiptFonts(), plain,
+                                    nullptr),
              result);
-    QCOMPARE(dialog.runs, 1);
-    QCOMPARE(reg.table.cell(colReceiptMark, 2), markAfter);
+    QCOMPARE(plain.runs, 1);
+    QCOMPARE(book.table().rowCells(2), before);
+
+    // The intake receipt: the mark is set after the job has ended, never while it runs.
+    AnsweringPrintDialog intake;
+    intake.outcome = outcome;
+    intake.failure = failure;
+    QString markWhileClosing = QStringLiteral("(not closed)");
+    intake.atEndJob = [&] {
+        markWhileClosing = book.table().cell(colReceiptMark, 2);
+    };
+    testsupport::ModalAnswerer answerer;
+    if (result == receipts::PrintResult::Failed)
+        answerer.pressInMessageBox(QStringLiteral("OK"));
+    const bool printed
+        = receipts::printIntakeReceipt(book, 2, receipts::standardReceiptFonts(), &intake, nullptr);
+    QCOMPARE(printed, result == receipts::PrintResult::Printed);
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(answerer.unexpected(), QStringList());
+    if (result == receipts::PrintResult::Failed)
+        QCOMPARE(answerer.messageTexts(),
+                 QStringList {QString::fromUtf16(receipts::kPrintFailureMessage)});
     RowCells expectedRow = before;
     expectedRow[colReceiptMark] = markAfter;
-    QCOMPARE(reg.table.rowCells(2), expectedRow);
+    QCOMPARE(book.table().rowCells(2), expectedRow);
+    QCOMPARE(book.table().rowCells(1), otherRow);
+    QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), fileBefore);
     if (outcome != AnsweringPrintDialog::Outcome::Chosen) {
-        QVERIFY(dialog.surfaces.empty());
+        QVERIFY(intake.surfaces.empty());
         return;
     }
-    const FixedMetricSurface &surface = *dialog.surfaces.front();
+    const FixedMetricSurface &surface = *intake.surfaces.front();
     QCOMPARE(surface.documentName, QStringLiteral("Квитанция №12"));
     QCOMPARE(surface.beginCount, 1);
     QCOMPARE(surface.ended, failure != FixedMetricSurface::Failure::AtBegin);
+    if (surface.ended)
+        QCOMPARE(markWhileClosing, markBefore);
+    if (printed) {
+        QVERIFY(book.save());
+        TicketBook reread;
+        QCOMPARE(reread.open(), RegisterFile::OpenResult::Opened);
+        QCOMPARE(reread.table().cell(colReceiptMark, 2), markAfter);
+    }
 }
 
 TOLVIK_TEST_CLASS(ReceiptTest)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
+#include <QtEndian>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,6 +27,22 @@ namespace {
 const QByteArray kOld = "old contents";
 const QByteArray kNew = "new contents";
 const QByteArray kPendingName = "base.dat.tolvik-new";
+
+// A default ACL in the kernel's form: the owner, user 1000, the group, the mask and others.
+QByteArray aclEntry(quint16 tag, quint16 permissions, quint32 id = 0xffffffff)
+{
+    QByteArray entry(8, '\0');
+    qToLittleEndian(tag, entry.data());
+    qToLittleEndian(permissions, entry.data() + 2);
+    qToLittleEndian(id, entry.data() + 4);
+    return entry;
+}
+const QByteArray kDefaultAcl = [] {
+    QByteArray acl(4, '\0');
+    qToLittleEndian(quint32(2), acl.data());
+    return acl + aclEntry(0x01, 6) + aclEntry(0x02, 6, 1000) + aclEntry(0x04, 4) + aclEntry(0x10, 6)
+        + aclEntry(0x20, 4);
+}();
 
 QStringList namesIn(const QString &folder)
 {
@@ -83,6 +100,10 @@ private slots:
             QTest::newRow(octal + ", open file") << mode << false;
             QTest::newRow(octal + ", by place") << mode << true;
         }
+        // Files their owner may write but not read (tolvik-register's --output): only their
+        // place can tell what they are.
+        QTest::newRow("04200, by place") << 04200 << true;
+        QTest::newRow("02620, by place") << 02620 << true;
     }
     void keepsWhatItReplaces()
     {
@@ -100,6 +121,68 @@ private slots:
         {
             Pending pending(!byPlace);
             const int old = ::open("shop/base.dat", O_RDONLY | O_CLOEXEC);
+            QVERIFY(old >= 0 || byPlace);
+            const auto closeOld = qScopeGuard([old] { ::close(old); });
+            QVERIFY(pending.file.open(0600));
+            QVERIFY(pending.file.write(kNew));
+            QVERIFY(byPlace ? pending.file.keepFileAt(pending.place)
+                            : pending.file.keepFileOf(old));
+            QCOMPARE(pending.file.commitReplace(), PendingFile::Replaced::Done);
+        }
+        struct stat after;
+        QVERIFY(::stat("shop/base.dat", &after) == 0);
+        QVERIFY(after.st_ino != before.st_ino);
+        QCOMPARE(after.st_mode & 07777, mode_t(mode));
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        // What this user may not read is read back once it may, with the mode checked.
+        const bool readable = ::access("shop/base.dat", R_OK) == 0;
+        if (!readable)
+            QVERIFY(::chmod("shop/base.dat", after.st_mode | S_IRUSR) == 0);
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kNew);
+        if (attributes && readable) {
+            char value[16] = {};
+            QCOMPARE(::getxattr("shop/base.dat", "user.shop", value, sizeof value), ssize_t(5));
+            QCOMPARE(QByteArray(value), QByteArray("kassa"));
+        }
+        QCOMPARE(namesIn(QStringLiteral("shop")), QStringList {QStringLiteral("base.dat")});
+    }
+
+    // A new file in a folder with a default ACL is born with that ACL; the file it replaces had
+    // none, and so the replacement has none either, whether the old file is handed over open or
+    // found at its place.
+    void noAclTakenFromTheFolder_data()
+    {
+        QTest::addColumn<bool>("byPlace");
+        QTest::newRow("open file") << false;
+        QTest::newRow("by place") << true;
+    }
+    void noAclTakenFromTheFolder()
+    {
+        QFETCH(bool, byPlace);
+        testsupport::WorkingFolder folder;
+        makeShop();
+        if (::setxattr("shop", "system.posix_acl_default", kDefaultAcl.constData(),
+                       std::size_t(kDefaultAcl.size()), 0)
+            != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system takes no default ACL: ")
+                             + qt_error_string(errno)));
+        QCOMPARE(::getxattr("shop/base.dat", "system.posix_acl_access", nullptr, 0), ssize_t(-1));
+        {
+            // What the folder gives every new file.
+            const int probe = ::open("shop/probe", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(probe >= 0);
+            ::close(probe);
+            const bool inherited
+                = ::getxattr("shop/probe", "system.posix_acl_access", nullptr, 0) > 0;
+            QVERIFY(::unlink("shop/probe") == 0);
+            if (!inherited)
+                QSKIP("new files here do not take the folder's default ACL");
+        }
+
+        {
+            Pending pending(!byPlace);
+            const int old = ::open("shop/base.dat", O_RDONLY | O_CLOEXEC);
             QVERIFY(old >= 0);
             const auto closeOld = qScopeGuard([old] { ::close(old); });
             QVERIFY(pending.file.open(0600));
@@ -109,18 +192,9 @@ private slots:
             QCOMPARE(pending.file.commitReplace(), PendingFile::Replaced::Done);
         }
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kNew);
-        struct stat after;
-        QVERIFY(::stat("shop/base.dat", &after) == 0);
-        QVERIFY(after.st_ino != before.st_ino);
-        QCOMPARE(after.st_mode & 07777, mode_t(mode));
-        QCOMPARE(after.st_uid, before.st_uid);
-        QCOMPARE(after.st_gid, before.st_gid);
-        if (attributes) {
-            char value[16] = {};
-            QCOMPARE(::getxattr("shop/base.dat", "user.shop", value, sizeof value), ssize_t(5));
-            QCOMPARE(QByteArray(value), QByteArray("kassa"));
-        }
-        QCOMPARE(namesIn(QStringLiteral("shop")), QStringList {QStringLiteral("base.dat")});
+        errno = 0;
+        QCOMPARE(::getxattr("shop/base.dat", "system.posix_acl_access", nullptr, 0), ssize_t(-1));
+        QCOMPARE(errno, ENODATA);
     }
 
     // A file that is not committed leaves no name behind, at whatever step it stopped.
@@ -243,11 +317,11 @@ private slots:
     // Root passes every permission check: the rules once more as nobody.
     void asAnOrdinaryUser()
     {
-        VERIFY_AS_NOBODY(QStringLiteral("keepsWhatItReplaces"),
-                         QStringLiteral("nothingLeftUncommitted"),
-                         QStringLiteral("commitNewTakesAFreeNameOnly"),
-                         QStringLiteral("commitReplaceReplacesALink"),
-                         QStringLiteral("unreadableFolderIsUnsynced"));
+        VERIFY_AS_NOBODY(
+            QStringLiteral("keepsWhatItReplaces"), QStringLiteral("noAclTakenFromTheFolder"),
+            QStringLiteral("nothingLeftUncommitted"), QStringLiteral("commitNewTakesAFreeNameOnly"),
+            QStringLiteral("commitReplaceReplacesALink"),
+            QStringLiteral("unreadableFolderIsUnsynced"));
     }
 };
 

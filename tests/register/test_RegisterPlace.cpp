@@ -170,6 +170,43 @@ private slots:
             QVERIFY(place.error() != 0);
     }
 
+    // Links are followed up to 40 in a row, as the kernel follows them; one more is a loop.
+    void linkChains_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::addColumn<Found>("found");
+        QTest::addColumn<int>("error");
+        QTest::newRow("one link") << 1 << Found::File << 0;
+        QTest::newRow("40 links") << 40 << Found::File << 0;
+        QTest::newRow("41 links") << 41 << Found::Unreachable << ELOOP;
+    }
+    void linkChains()
+    {
+        QFETCH(int, links);
+        QFETCH(Found, found);
+        QFETCH(int, error);
+        testsupport::WorkingFolder working;
+        QVERIFY(::mkdir("shop", 0755) == 0 && ::mkdir("elsewhere", 0755) == 0);
+        QVERIFY(makeFile("elsewhere/real.dat"));
+        // base.dat -> link1 -> ... -> link<links - 1> -> ../elsewhere/real.dat
+        QByteArray target = "../elsewhere/real.dat";
+        for (int n = links - 1; n >= 1; --n) {
+            const QByteArray name = "link" + QByteArray::number(n);
+            QVERIFY(makeLink(target.constData(), ("shop/" + name).constData()));
+            target = name;
+        }
+        QVERIFY(makeLink(target.constData(), "shop/base.dat"));
+
+        const RegisterPlace place = RegisterPlace::find("shop", "base.dat");
+        QCOMPARE(place.found(), found);
+        if (found == Found::File) {
+            QCOMPARE(place.name(), QByteArray("real.dat"));
+            QVERIFY(sameFolder(place.folder(), "elsewhere"));
+        } else {
+            QCOMPARE(place.error(), error);
+        }
+    }
+
     // A path that ends in "/" or names "." or ".." is a folder, never a register.
     void pathsThatNameAFolder_data()
     {

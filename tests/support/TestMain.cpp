@@ -1,6 +1,11 @@
 // The application and the runner that every test program shares.
 #include "TestMain.h"
 
+#include "ChildProcesses.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <QWidget>
 
 #include <cstdio>
@@ -67,7 +72,24 @@ bool TestApplication::notify(QObject *receiver, QEvent *event)
 
 int runTestClass(QObject &test, int argc, char **argv)
 {
-    return QTest::qExec(&test, argc, argv);
+    keepChildProcessesWithThisProgram();
+    int status = QTest::qExec(&test, argc, argv);
+    // A process the tests started and left running would hold their output open after the
+    // program ends, and whoever waits for that output would wait for it. One that is
+    // ending anyway gets a few seconds.
+    QDeadlineTimer grace(10000);
+    QStringList alive = childProcessesAlive();
+    while (!alive.isEmpty() && !grace.hasExpired()) {
+        QThread::msleep(100);
+        alive = childProcessesAlive();
+    }
+    if (!alive.isEmpty()) {
+        std::fprintf(stderr, "FAIL: processes the tests started are still running: %s\n",
+                     qPrintable(alive.join(QStringLiteral(", "))));
+        endChildProcesses();
+        status |= 1;
+    }
+    return status;
 }
 
 } // namespace testsupport

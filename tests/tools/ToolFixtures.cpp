@@ -1,6 +1,8 @@
 // Fixture registers and the child-process runner.
 #include "ToolFixtures.h"
 
+#include "ChildProcesses.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -35,8 +37,7 @@ ToolRun finishRun(QProcess &process)
 {
     ToolRun run;
     if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
+        testsupport::killProcessTree(process);
         return run;
     }
     run.crashed = process.exitStatus() == QProcess::CrashExit;

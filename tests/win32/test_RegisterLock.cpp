@@ -1,5 +1,6 @@
 // The one-program lock on Windows: a lock file beside the register, held by one process at
 // a time and let go when that process ends, killed or not; the register itself stays free.
+#include "ChildProcesses.h"
 #include "DriverProcess.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -77,8 +78,7 @@ private slots:
         QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(RegisterLock().state(), RegisterLock::State::HeldElsewhere);
-        first.kill();
-        QVERIFY(first.waitForFinished());
+        QVERIFY(testsupport::killProcessTree(first));
         QCOMPARE(RegisterLock().state(), RegisterLock::State::Held);
     }
 

@@ -1,6 +1,7 @@
 // The register's save on Windows: the new register takes the old one's place in one step,
 // keeps the old file's attributes, and leaves nothing beside it, also when it fails or is
 // killed midway.
+#include "ChildProcesses.h"
 #include "DriverProcess.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -218,8 +219,7 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT((said += saver.readAllStandardOutput()).contains("saved"),
                                       said.constData(), 20000);
             QTest::qSleep(int(random.bounded(1, 60)));
-            saver.kill();
-            QVERIFY(saver.waitForFinished());
+            QVERIFY(testsupport::killProcessTree(saver));
             said += saver.readAllStandardOutput();
             QVERIFY2(!said.contains("failed"), "a save failed");
 

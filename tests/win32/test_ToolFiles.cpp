@@ -2,6 +2,7 @@
 // --output, backup and restore put a complete new file in the old one's place in one step
 // and keep its attributes, and a replace that Windows refuses leaves the old file as it was
 // with nothing beside it.
+#include "ChildProcesses.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
@@ -438,8 +439,9 @@ private slots:
                 QThread::msleep(5);
             QThread::msleep(round * 20);
             killedWriting += backup.state() != QProcess::NotRunning;
-            backup.kill();
-            QVERIFY(backup.waitForFinished());
+            QVERIFY(testsupport::killProcessTree(backup));
+            // Its console host went with it, instead of holding this test's output open.
+            QTRY_COMPARE(testsupport::childProcessesAlive(), QStringList());
             const tools::BackupFolder copies(QStringLiteral("copies"), kRegister);
             for (const QString &name : copies.copies())
                 QVERIFY2(registers.contains(readFile(copies.pathOf(name))), qPrintable(name));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "receipts/ReceiptFonts.h"
+#include "register/TicketBook.h"
 #include "register/TicketContents.h"
 
 #include <QString>
@@ -27,14 +28,16 @@ void writeReceipt(PrinterTextChannel &channel, const tickets::TicketContents &re
 
 enum class PrintResult { Printed, Cancelled, Failed };
 
-// Runs the print dialog, prints the receipt of the row on the chosen printer and then marks the
-// row "+". A cancelled dialog or a failure changes nothing.
-PrintResult printReceipt(tickets::TicketContents &reg, int row, const ReceiptFonts &fonts,
+// Runs the print dialog and prints the receipt of the row on the chosen printer. Printing
+// changes no ticket: the intake mark is set by printIntakeReceipt alone.
+PrintResult printReceipt(const tickets::TicketContents &reg, int row, const ReceiptFonts &fonts,
                          ReceiptPrintDialog &dialog, QWidget *parent);
 
-// printReceipt as both entry points use it: a failure is shown to the user, and a window with
-// no print dialog given counts as a computer with no printer. True when the receipt was printed.
-bool printReceiptShowingFailure(tickets::TicketContents &reg, int row, const ReceiptFonts &fonts,
-                                ReceiptPrintDialog *dialog, QWidget *parent);
+// The intake receipt as both entry points print it: printReceipt, then, once the job has been
+// handed over, the row marked "+" through the book (not saved). A failure is shown to the user,
+// and a window with no print dialog given counts as a computer with no printer. True when the
+// receipt was printed; a cancelled dialog or a failure changes nothing.
+bool printIntakeReceipt(tickets::TicketBook &book, int row, const ReceiptFonts &fonts,
+                        ReceiptPrintDialog *dialog, QWidget *parent);
 
 } // namespace receipts

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "receipts/ReceiptFonts.h"
-#include "register/TicketContents.h"
+#include "register/TicketBook.h"
 
 #include <QDialog>
 
@@ -19,7 +19,7 @@ class TForm5 : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm5(tickets::TicketContents &reg, QWidget *parent = nullptr);
+    explicit TForm5(tickets::TicketBook &book, QWidget *parent = nullptr);
     ~TForm5() override;
 
     // The fonts of the five hidden labels that carry the receipt fonts.
@@ -44,7 +44,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TForm5> ui;
-    tickets::TicketContents &m_register;
+    tickets::TicketBook &m_book;
     ReceiptPrintDialog *m_printDialog = nullptr;
 };
 

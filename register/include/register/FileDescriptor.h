@@ -2,6 +2,8 @@
 // code of the program and of tolvik-register.
 #pragma once
 
+#include "platform/DescriptorWrite.h"
+
 #include <QByteArrayView>
 
 #include <cerrno>
@@ -58,7 +60,7 @@ private:
 inline bool writeAll(int file, const char *data, qsizetype size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(file, data, size_t(size));
+        const ssize_t written = platform::files::write(file, data, size_t(size));
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)

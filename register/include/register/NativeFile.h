@@ -58,9 +58,11 @@ void finishInterruptedReplace(const std::wstring &target);
 
 // Puts target's pending file, written and flushed, in target's place in one step:
 // ReplaceFileW when replacing (it keeps the old file's attributes, access list and streams),
-// MoveFileExW with MOVEFILE_WRITE_THROUGH when there is no old file. On failure the old
-// file is as it was under its name and GetLastError() says why; the pending file is left to
-// the caller.
+// MoveFileExW with MOVEFILE_WRITE_THROUGH when there is no old file; after ReplaceFileW, the
+// old file's own write-through move takes the folder's changes to the disk. On failure the
+// old file is as it was under its name, or the new one is in place but may not outlast a power
+// cut (its folder's changes could not be written through); GetLastError() says why, and the
+// pending file is left to the caller.
 bool putInPlace(const std::wstring &target, bool replacing);
 
 // The security identifier of the user running the program, its bytes; empty when it cannot be

@@ -11,10 +11,6 @@
 
 namespace tickets {
 
-// The longest file that can be a register: the table holds at most kMaxTickets tickets, and
-// what follows the last whole record is never read. Nothing longer is read into memory.
-inline constexpr qint64 kLargestRegister = qint64(kMaxTickets) * kRecordSize + kRecordSize - 1;
-
 class RegisterLock;
 
 class RegisterFile

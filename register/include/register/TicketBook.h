@@ -51,6 +51,11 @@ public:
     // Sets the three header lines of the receipts and saves.
     void setReceiptLines(const QString &firm, const QString &master, const QString &contacts);
 
+    // Marks whether the row's intake receipt was printed. The one change that is not saved at
+    // once: it reaches the file with the next save.
+    enum class ReceiptMark { Printed, Declined };
+    void markReceipt(int row, ReceiptMark mark);
+
 signals:
     // Right before the file is written, with the table and the variables as they are saved.
     void saveAttempted();

@@ -11,13 +11,24 @@
 
 namespace tickets {
 
+// The record's layout: the ticket's cells as text fields 0 to kColumnCount - 1, the three
+// receipt header lines as the next three fields, zeros, and the ticket counter as a 32-bit
+// little-endian number in the last four bytes. A text field is a length byte and 50 bytes.
 inline constexpr int kRecordSize = 924;
 inline constexpr int kFieldSize = 51;
 inline constexpr int kMaxFieldText = kFieldSize - 1;
-inline constexpr int kFirmField = 15;
-inline constexpr int kMasterField = 16;
-inline constexpr int kContactsField = 17;
-inline constexpr int kCounterOffset = 920;
+inline constexpr int kFirmField = kColumnCount;
+inline constexpr int kMasterField = kFirmField + 1;
+inline constexpr int kContactsField = kMasterField + 1;
+inline constexpr int kCounterSize = 4;
+inline constexpr int kCounterOffset = kRecordSize - kCounterSize;
+static_assert((kContactsField + 1) * kFieldSize <= kCounterOffset,
+              "the text fields end before the counter");
+static_assert(kColumnCount <= 16, "the packed table keeps a row's text cells in a 16-bit mask");
+
+// The longest file that can be a register: the table holds at most kMaxTickets tickets, and
+// what follows the last whole record is never read. Nothing longer is read into memory.
+inline constexpr qint64 kLargestRegister = qint64(kMaxTickets) * kRecordSize + kRecordSize - 1;
 
 // Registers are read and written this many records at a time: a piece of some 4 MB is made
 // or taken while it stays in the processor's cache and goes in one call. Much smaller pieces

@@ -153,15 +153,10 @@ bool PendingFile::write(QByteArrayView bytes)
 
 bool PendingFile::writeAt(off_t offset, QByteArrayView bytes)
 {
-    for (qsizetype at = 0; at < bytes.size();) {
-        const ssize_t written
-            = ::pwrite(m_file, bytes.data() + at, size_t(bytes.size() - at), offset + off_t(at));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(written == 0 ? ENOSPC : errno);
-        at += written;
-    }
+    // A write at the position, through the watched writes, and back to the end for the next.
+    if (::lseek(m_file, offset, SEEK_SET) != offset || !writeAll(m_file, bytes)
+        || ::lseek(m_file, 0, SEEK_END) < 0)
+        return fail();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // gets the complete new file's bytes copied in at the end, as writeOutput() writes it in place.
 #include "tools/OutputStream.h"
 
+#include "platform/FileCallsPosix.h"
 #include "register/FileDescriptor.h"
 #include "register/PendingFile.h"
 #include "register/RegisterPlace.h"
@@ -81,8 +82,8 @@ struct OutputStream::Native
             return false;
         }
         FileDescriptor to = place.reopen(O_WRONLY | flags);
-        return to.isValid() && copyInto(from.get(), to.get()) && (!sync || ::fsync(to.get()) == 0)
-            && to.close();
+        return to.isValid() && copyInto(from.get(), to.get())
+            && (!sync || platform::files::fsync(to.get()) == 0) && to.close();
     }
 };
 

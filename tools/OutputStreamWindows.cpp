@@ -4,6 +4,7 @@
 // pending file's bytes copied in at the end, so that it stays the same file to all of them.
 #include "tools/OutputStream.h"
 
+#include "platform/FileCallsWindows.h"
 #include "register/LinkRule.h"
 #include "register/NativeFile.h"
 #include "tools/FileName.h"
@@ -65,7 +66,7 @@ struct OutputStream::Native
     {
         if (kind != Kind::Stream && !committed) {
             pending.reset();
-            DeleteFileW(tickets::pendingPath(target).c_str());
+            platform::files::DeleteFileW(tickets::pendingPath(target).c_str());
         }
     }
 
@@ -77,7 +78,8 @@ struct OutputStream::Native
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         HANDLE to = existing->get();
         return from.isValid() && seekTo(to, 0, FILE_BEGIN) && copyInto(from.get(), to)
-            && SetEndOfFile(to) && FlushFileBuffers(to) && existing->close();
+            && platform::files::SetEndOfFile(to) && platform::files::FlushFileBuffers(to)
+            && existing->close();
     }
 };
 
@@ -111,9 +113,9 @@ bool OutputStream::open()
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return fail(EISDIR);
     // Opened without emptying it, to learn what it is.
-    native.existing.emplace(CreateFileW(native.target.c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    native.existing.emplace(platform::files::CreateFileW(
+        native.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     const NativeHandle &existing = *native.existing;
     if (!existing.isValid()) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
@@ -175,7 +177,7 @@ bool OutputStream::commit()
         return native.existing->close() || fail(tickets::errnoOfWindowsError(GetLastError()));
     case Native::Kind::New:
     case Native::Kind::Replace:
-        done = FlushFileBuffers(native.pending->get()) && native.pending->close()
+        done = platform::files::FlushFileBuffers(native.pending->get()) && native.pending->close()
             && tickets::putInPlace(native.target, native.kind == Native::Kind::Replace);
         break;
     case Native::Kind::InPlace:

@@ -1,8 +1,8 @@
 // The register as an .xlsx workbook. The tickets come first, as they are: texts as text cells
 // (phones and IMEIs keep every digit), the intake and hand-back dates as date cells,
-// ticket numbers and whole-number prices, costs and charges as number cells; then the receipt header lines; then
-// what the shop's owner asks of them: the months with the period report's figures, the phones
-// still in the shop, and the clients and phones that come back.
+// ticket numbers and whole-number prices, costs and charges as number cells; then the receipt
+// header lines; then what the shop's owner asks of them: the months with the period report's
+// figures, the phones still in the shop, and the clients and phones that come back.
 #pragma once
 
 #include "tools/RegisterInput.h"

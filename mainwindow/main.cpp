@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     app.setWindowIcon(resources::programIcon());
     // Held until the program ends: a second copy on this register, by whatever name, would
     // take in tickets under the same numbers and each save would overwrite the other's.
-    const tickets::RegisterLock lock;
+    tickets::RegisterLock lock;
     if (lock.state() == tickets::RegisterLock::State::HeldElsewhere) {
         platform::ShowMessage(QString::fromUtf16(tickets::registerInUseMessage()));
         return 1;

@@ -69,7 +69,7 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
     if (place.found() == RegisterPlace::Found::Missing) {
         // Nothing there to keep, whatever the last open found: the table is the register.
         RegisterEncoder encoder(table, vars);
-        const ReplaceResult result = replaceRegister(place, -1, encoder);
+        const ReplaceResult result = replaceRegister(place, -1, encoder, m_lock);
         if (result == ReplaceResult::Failed)
             return false;
         m_refusal.inStep();
@@ -81,10 +81,14 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
     FileDescriptor file = openRegister(place);
     if (!file.isValid())
         return false;
+    // The file may have been replaced since the last save, by hand or by another program that
+    // may still hold it.
+    if (m_lock && !m_lock->holdRegisterFile(place))
+        return false;
 
     if (place.status().st_nlink == 1 && place.folderSyncable()) {
         RegisterEncoder encoder(table, vars);
-        switch (replaceRegister(place, file.get(), encoder)) {
+        switch (replaceRegister(place, file.get(), encoder, m_lock)) {
         case ReplaceResult::Replaced:
             return true;
         case ReplaceResult::ReplacedUnsynced:

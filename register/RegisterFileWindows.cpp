@@ -12,8 +12,11 @@
 #include "register/RecordReader.h"
 #include "register/RegisterEncoder.h"
 #include "register/RegisterLock.h"
+#include "register/RegisterPlace.h"
 #include "register/TicketRecord.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace tickets {
@@ -39,8 +42,27 @@ HANDLE openRegister(const std::wstring &path)
     return openShared(path, GENERIC_READ | GENERIC_WRITE);
 }
 
-// Writes the whole new register to its own file and flushes it to the disk.
-bool writePending(const std::wstring &registerPath, RegisterEncoder &encoder)
+// Locks the new file as the register, through a descriptor of the C runtime as the lock's
+// other callers give it.
+bool lockNewFile(RegisterLock &lock, HANDLE file)
+{
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return false;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_WRONLY);
+    if (descriptor < 0) {
+        CloseHandle(copy);
+        return false;
+    }
+    const bool locked = lock.lockNewFile(descriptor);
+    _close(descriptor);
+    return locked;
+}
+
+// Writes the whole new register to its own file and flushes it to the disk; with a lock,
+// locks it as the register before it takes the register's place.
+bool writePending(const std::wstring &registerPath, RegisterEncoder &encoder, RegisterLock *lock)
 {
     NativeHandle file(createPending(registerPath));
     if (!file.isValid())
@@ -51,7 +73,8 @@ bool writePending(const std::wstring &registerPath, RegisterEncoder &encoder)
             return false;
         chunk.resize(0);
     }
-    return platform::files::FlushFileBuffers(file.get()) && file.close();
+    return platform::files::FlushFileBuffers(file.get())
+        && (!lock || lockNewFile(*lock, file.get())) && file.close();
 }
 
 bool readRecords(HANDLE file, TicketTable &table, ProgramVariables &vars)
@@ -91,9 +114,17 @@ bool RegisterFile::save(const TicketTable &table, const ProgramVariables &vars)
         NativeHandle existing(openRegister(path));
         if (!existing.isValid())
             return false;
+        // The file may have been replaced since the last save, by hand or by another program
+        // that may still hold it.
+        if (m_lock && !m_lock->holdRegisterFile(RegisterPlace::findPath(m_fileName.toUtf8())))
+            return false;
     }
     RegisterEncoder encoder(table, vars);
-    if (!writePending(path, encoder) || !putInPlace(path, replacing)) {
+    const bool written = writePending(path, encoder, m_lock);
+    const bool placed = written && putInPlace(path, replacing);
+    if (m_lock)
+        m_lock->newFileRenamed(placed);
+    if (!placed) {
         platform::files::DeleteFileW(pendingPath(path).c_str());
         return false;
     }

@@ -1,14 +1,21 @@
 // The register's lock on Windows: LockFileEx on a lock file of its own beside the register,
-// never on base.dat itself, which ReplaceFileW and the backup must stay free to replace and
-// read. Windows drops the lock with the last handle, when the process ends however it ends.
+// and on a byte of base.dat itself past its end, through a handle that asks for reading only
+// and shares reading, writing and deleting, so that ReplaceFileW and the backup stay free to
+// replace and read the file. Windows folders take no such lock: where no lock file can be had,
+// nothing is held. Windows drops the locks with the last handle, when the process ends however it
+// ends.
 #include "register/RegisterLock.h"
 
 #include "register/LinkRule.h"
+#include "register/RegisterPlace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -19,7 +26,47 @@ QByteArray RegisterLock::lockFileName(const QByteArray &registerName)
     return '.' + registerName + ".lock";
 }
 
+namespace {
+
+constexpr int kRegisterFileAttempts = 5;
+
+HANDLE handleOf(int fd)
+{
+    return HANDLE(::_get_osfhandle(fd));
+}
+
+bool isBusy(DWORD error)
+{
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+}
+
+// 0 or the Windows error.
+DWORD lockByte(HANDLE file, bool exclusive, qint64 at)
+{
+    OVERLAPPED where = {};
+    where.Offset = DWORD(quint64(at) & 0xffffffffu);
+    where.OffsetHigh = DWORD(quint64(at) >> 32);
+    const DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+    return LockFileEx(file, flags, 0, 1, 0, &where) ? 0 : GetLastError();
+}
+
+bool sameFile(int fd, const RegisterPlace &place)
+{
+    if (place.found() != RegisterPlace::Found::File)
+        return false;
+    const FileDescriptor other = place.reopen(_O_RDONLY);
+    BY_HANDLE_FILE_INFORMATION one;
+    BY_HANDLE_FILE_INFORMATION two;
+    return other.isValid() && GetFileInformationByHandle(handleOf(fd), &one)
+        && GetFileInformationByHandle(handleOf(other.get()), &two)
+        && one.dwVolumeSerialNumber == two.dwVolumeSerialNumber
+        && one.nFileIndexHigh == two.nFileIndexHigh && one.nFileIndexLow == two.nFileIndexLow;
+}
+
+} // namespace
+
 RegisterLock::RegisterLock(const QByteArray &fileName)
+    : m_fileName(fileName)
 {
     // Windows names are UTF-16: the bytes are their UTF-8, which holds every one of them.
     const QString registerName = QString::fromUtf8(fileName);
@@ -42,11 +89,10 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
                         .arg(m_error);
         return;
     }
-    OVERLAPPED at = {};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        const DWORD error = GetLastError();
+    const DWORD error = lockByte(file, true, 0);
+    if (error != 0) {
         CloseHandle(file);
-        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+        if (isBusy(error)) {
             m_state = State::HeldElsewhere;
             return;
         }
@@ -66,12 +112,112 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
         return;
     }
     m_state = State::Held;
+    if (lockRegisterFile(RegisterPlace::findPath(fileName)) == FileLock::Busy) {
+        _close(std::exchange(m_lockFile, -1));
+        m_state = State::HeldElsewhere;
+    }
 }
 
 RegisterLock::~RegisterLock()
 {
-    if (m_lockFile >= 0)
-        _close(m_lockFile);
+    for (const int descriptor : {m_lockFile, m_registerFile, m_newFile}) {
+        if (descriptor >= 0)
+            _close(descriptor);
+    }
+}
+
+// The byte of the file the name leads to, checked once the lock is held, as on POSIX
+// systems. The handle kept asks for reading only, and shares everything.
+RegisterLock::FileLock RegisterLock::lockRegisterFile(const RegisterPlace &found)
+{
+    std::optional<RegisterPlace> again;
+    const RegisterPlace *place = &found;
+    for (int attempt = 0; attempt < kRegisterFileAttempts; ++attempt) {
+        if (place->found() != RegisterPlace::Found::File)
+            return FileLock::Taken;
+        FileDescriptor file = place->reopen(_O_RDONLY);
+        if (!file.isValid())
+            return FileLock::Taken;
+        const bool forWriting = place->reopen(_O_RDWR).isValid();
+        const bool heldAlready = m_registerFile >= 0 && sameFile(m_registerFile, *place);
+        if (heldAlready && (!m_registerShared || !forWriting))
+            return FileLock::Taken;
+        if (heldAlready) {
+            _close(std::exchange(m_registerFile, -1));
+            m_registerShared = false;
+        }
+        const DWORD error = lockByte(handleOf(file.get()), forWriting, kRegisterFileLockByte);
+        if (isBusy(error) && heldAlready
+            && lockByte(handleOf(file.get()), false, kRegisterFileLockByte) == 0) {
+            m_registerFile = file.release();
+            m_registerShared = true;
+            return FileLock::Busy;
+        }
+        if (isBusy(error))
+            return FileLock::Busy;
+        if (error != 0)
+            return FileLock::Taken;
+
+        again.emplace(RegisterPlace::findPath(m_fileName));
+        place = &*again;
+        if (sameFile(file.get(), *place)) {
+            if (m_registerFile >= 0)
+                _close(m_registerFile);
+            m_registerFile = file.release();
+            m_registerShared = !forWriting;
+            return FileLock::Taken;
+        }
+    }
+    return FileLock::Taken;
+}
+
+bool RegisterLock::holdRegisterFile(const RegisterPlace &place)
+{
+    return held() && lockRegisterFile(place) == FileLock::Taken;
+}
+
+// ReplaceFileW refuses to move a new file that another handle may read (wine's does), so the
+// byte is locked once the file has the register's name: until then a handle that may read
+// nothing keeps hold of the very file. No other name can lead to a file that has just been
+// made, and the lock file is held all the while.
+bool RegisterLock::lockNewFile(int file)
+{
+    if (m_newFile >= 0)
+        _close(std::exchange(m_newFile, -1));
+    const HANDLE own = ReOpenFile(handleOf(file), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (own == INVALID_HANDLE_VALUE)
+        return false;
+    m_newFile = _open_osfhandle(reinterpret_cast<intptr_t>(own), _O_RDONLY);
+    if (m_newFile < 0) {
+        CloseHandle(own);
+        return false;
+    }
+    return true;
+}
+
+void RegisterLock::newFileRenamed(bool renamed)
+{
+    const int newFile = std::exchange(m_newFile, -1);
+    if (newFile < 0)
+        return;
+    const HANDLE reader = renamed
+        ? ReOpenFile(handleOf(newFile), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0)
+        : INVALID_HANDLE_VALUE;
+    _close(newFile);
+    if (!renamed)
+        return;
+    if (m_registerFile >= 0)
+        _close(std::exchange(m_registerFile, -1));
+    m_registerShared = false;
+    if (reader != INVALID_HANDLE_VALUE) {
+        if (lockByte(reader, true, kRegisterFileLockByte) == 0)
+            m_registerFile = _open_osfhandle(reinterpret_cast<intptr_t>(reader), _O_RDONLY);
+        if (m_registerFile < 0)
+            CloseHandle(reader);
+    }
+    lockRegisterFile(RegisterPlace::findPath(m_fileName));
 }
 
 // Saves on Windows never rewrite the register's bytes in place: each one replaces the file

@@ -51,11 +51,12 @@ bool syncData(int file)
 #endif
 }
 
-// Errors that say the folder will not take a new file, where the old file can still be
-// written in place.
+// Errors that say the folder will not take a new file, or that no file can be renamed over
+// the register's name (it is a mount point), where the old file can still be written in
+// place.
 bool folderRefusesNewFiles(int error)
 {
-    return error == EACCES || error == EPERM || error == EROFS;
+    return error == EACCES || error == EPERM || error == EROFS || error == EBUSY;
 }
 
 } // namespace
@@ -97,7 +98,8 @@ void removeLeftovers(const RegisterPlace &place)
     ::closedir(entries);
 }
 
-ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncoder &encoder)
+ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncoder &encoder,
+                              RegisterLock *lock)
 {
     PendingFile pending(place);
     // A killed save's leftover goes by this name, which opening the register clears.
@@ -128,7 +130,12 @@ ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncod
 
     if (old >= 0 && !pending.keepFileOf(old))
         return ReplaceResult::CannotKeepFile;
-    switch (pending.commitReplace()) {
+    if (lock && !lock->lockNewFile(pending.file()))
+        return ReplaceResult::Failed;
+    const PendingFile::Replaced replaced = pending.commitReplace();
+    if (lock)
+        lock->newFileRenamed(replaced != PendingFile::Replaced::Failed);
+    switch (replaced) {
     case PendingFile::Replaced::Done:
         return ReplaceResult::Replaced;
     case PendingFile::Replaced::Unsynced:

@@ -99,12 +99,13 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
 
     // The program's lock, by whatever name it reached the register; held to the end, so
     // that no program starts on the register while it is being replaced.
-    const tickets::RegisterLock lock(fileNameBytes(registerPath));
+    tickets::RegisterLock lock(fileNameBytes(registerPath));
+    const RestoreOutcome inUse = ended(Status::Refused,
+                                       QStringLiteral("База %1 открыта в программе Tolvik; "
+                                                      "закройте программу и повторите")
+                                           .arg(quoted(registerPath)));
     if (lock.state() == tickets::RegisterLock::State::HeldElsewhere)
-        return ended(Status::Refused,
-                     QStringLiteral("База %1 открыта в программе Tolvik; закройте программу и "
-                                    "повторите")
-                         .arg(quoted(registerPath)));
+        return inUse;
 
     // The file a save of the program replaces: the register itself, or where its links lead
     // when the rule lets them be followed.
@@ -135,6 +136,10 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
         return ended(Status::Unreadable,
                      fileMessage(QStringLiteral("Не удалось заблокировать базу"), registerPath,
                                  lock.error()));
+    // The file found now is the one replaced: a program on it by another name (a hard link,
+    // a bind mount) holds its own lock of it.
+    if (!lock.holdRegisterFile(place))
+        return inUse;
     if (place.found() == tickets::RegisterPlace::Found::File) {
         current = readPlacedRegister(place, registerPath);
         if (!current.read())
@@ -168,7 +173,15 @@ RestoreOutcome restoreRegister(const QString &backupPath, const QString &registe
     }
     // A register renamed into place whose folder did not reach the disk is still a failure
     // to tell.
-    if (restored.commitReplace() != tickets::PendingFile::Replaced::Done)
+    // The restored register is locked before it takes the name, as the program's saves do, so
+    // that no program starts on it before this ends.
+    if (!lock.lockNewFile(restored.file()))
+        return ended(
+            Status::Failed,
+            fileMessage(QStringLiteral("Не удалось заблокировать базу"), registerPath, errno));
+    const tickets::PendingFile::Replaced replaced = restored.commitReplace();
+    lock.newFileRenamed(replaced != tickets::PendingFile::Replaced::Failed);
+    if (replaced != tickets::PendingFile::Replaced::Done)
         return ended(
             Status::Failed,
             fileMessage(QStringLiteral("Не удалось заменить базу"), registerPath, restored.error()),

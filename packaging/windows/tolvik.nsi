@@ -6,10 +6,19 @@
 ;   OUTFILE   the installer to write
 ; Installs for all users into Program Files (with administrator rights) or for the user
 ; alone into the user's own programs folder (without); /AllUsers or /CurrentUser choose in
-; silent mode (/S), /NoBackup leaves the daily backup task out. The uninstaller removes what
-; it installed, the task too, and never the registers.
-; A 64-bit installer for the 64-bit program, which also runs where no 32-bit Windows layer is.
+; silent mode (/S), /NoBackup leaves the daily backup task out, /Import=FILE brings in the
+; register of the program the shop used before. The uninstaller removes what it installed,
+; the task too, and never the registers.
+; Exit codes beside NSIS's own 1 (cancelled) and 2 (aborted): 3 installed without the daily
+; backup, which the Task Scheduler refused; 4 installed, but the register asked for was not
+; brought in (3 wins when both happen: the import's outcome is in its log as well); 5 the
+; install for all users refused to a user without the rights.
+; A 64-bit installer for the 64-bit program, which also runs where no 32-bit Windows layer is;
+; Unicode throughout, so that the Russian texts, the version texts too, reach Windows whole.
+Unicode true
 Target amd64-unicode
+; A warning here is a fault of the script: an unknown variable is an empty text at run time.
+!pragma warning error all
 SetCompressor /SOLID lzma
 
 !define PRODUCT "Tolvik"
@@ -35,6 +44,7 @@ SetCompressor /SOLID lzma
 !include LogicLib.nsh
 !include Sections.nsh
 !include WordFunc.nsh
+!include nsDialogs.nsh
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -47,17 +57,24 @@ BrandingText "${PRODUCT} ${VERSION}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
+Var FinishText ; what the finish page says, made by the last section
+Page custom ImportPage ImportPageLeave
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "$FinishText"
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_FUNCTION StartTolvik
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
 !insertmacro MUI_PAGE_FINISH
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Программа Tolvik будет удалена с компьютера. Журнал base.dat в папке Tolvik в вашей папке пользователя и его резервные копии останутся на месте."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 
+; The same texts in the uninstaller, which NSIS makes from the installer.
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка Tolvik"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "CompanyName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка и удаление Tolvik"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "© 2026 The Tolvik developers"
@@ -85,13 +102,19 @@ Section "Tolvik" SecProgram
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ; In kilobytes, as «Приложения» shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 ; The shortcuts start the launcher, which starts the program in %USERPROFILE%\Tolvik of the
 ; user who clicks them.
+!define SHORTCUT_TEXT "Журнал квитанций ремонта в папке Tolvik в вашей папке пользователя"
 Section "Ярлыки" SecShortcuts
-  CreateShortCut "$SMPROGRAMS\Tolvik.lnk" "$INSTDIR\tolvik-launch.exe" "" "$INSTDIR\tolvik.exe" 0
-  CreateShortCut "$DESKTOP\Tolvik.lnk" "$INSTDIR\tolvik-launch.exe" "" "$INSTDIR\tolvik.exe" 0
+  CreateShortCut "$SMPROGRAMS\Tolvik.lnk" "$INSTDIR\tolvik-launch.exe" "" "$INSTDIR\tolvik.exe" 0 \
+    SW_SHOWNORMAL "" "${SHORTCUT_TEXT}"
+  CreateShortCut "$DESKTOP\Tolvik.lnk" "$INSTDIR\tolvik-launch.exe" "" "$INSTDIR\tolvik.exe" 0 \
+    SW_SHOWNORMAL "" "${SHORTCUT_TEXT}"
 SectionEnd
 
 ; The twin of the Debian package's tolvik-backup.timer: a copy of %USERPROFILE%\Tolvik\base.dat
@@ -102,6 +125,8 @@ SectionEnd
 !define BACKUP_DEFINITION "tolvik-backup.xml"
 
 Var BackupTask
+Var BackupRefused
+!define BACKUP_REFUSED "Не удалось создать задание ежедневной резервной копии в планировщике Windows. Tolvik установлен; копию можно делать командой tolvik-register backup."
 
 Function WriteXmlLine ; file handle in $R0, the line on the stack
   Exch $R1
@@ -135,7 +160,7 @@ Section "Копия каждый день" SecBackup
   !insertmacro XmlLine '<?xml version="1.0" encoding="UTF-16"?>'
   !insertmacro XmlLine '<Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">'
   !insertmacro XmlLine '  <RegistrationInfo>'
-  !insertmacro XmlLine '    <Description>Раз в день копирует журнал Tolvik %USERPROFILE%\Tolvik\base.dat в папку %USERPROFILE%\Tolvik\backups</Description>'
+  !insertmacro XmlLine '    <Description>Раз в день копирует журнал Tolvik (base.dat в папке Tolvik в вашей папке пользователя) в папку Tolvik\backups в вашей папке пользователя</Description>'
   !insertmacro XmlLine '  </RegistrationInfo>'
   !insertmacro XmlLine '  <Triggers>'
   !insertmacro XmlLine '    <CalendarTrigger>'
@@ -174,7 +199,8 @@ Section "Копия каждый день" SecBackup
   Pop $0
   ${If} $0 != 0
     Delete "$INSTDIR\${BACKUP_DEFINITION}"
-    MessageBox MB_OK|MB_ICONEXCLAMATION "Не удалось создать задание ежедневной резервной копии в планировщике Windows. Tolvik установлен; копию можно делать командой tolvik-register backup." /SD IDOK
+    StrCpy $BackupRefused 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${BACKUP_REFUSED}" /SD IDOK
   ${Else}
     WriteRegStr SHCTX "${SETTINGS_KEY}" "BackupTask" "$BackupTask"
   ${EndIf}
@@ -197,6 +223,10 @@ Section "-NoBackup"
   ${EndIf}
 SectionEnd
 
+; The register of the program used before, and the report of the finish page: after every
+; other section.
+!include "import.nsh"
+
 ; Asked for all users without the rights for it, a silent install ends with "access denied"
 ; instead of success.
 Function RefuseInstallMode
@@ -213,6 +243,15 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecBackup}
   ${EndIf}
+  Push $0
+  Call ImportOption
+  Pop $ImportFile
+  ${If} $ImportFile != ""
+    ; Named relative to the folder the installer was started in, which SetOutPath changes.
+    Push $ImportFile
+    Call FullPath
+    Pop $ImportFile
+  ${EndIf}
 FunctionEnd
 
 ; The installer may run with the rights of an administrator; Explorer starts the program as
@@ -223,8 +262,8 @@ FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Программа Tolvik и всё, что ей нужно."
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecShortcuts} "Ярлыки в меню «Пуск» и на рабочем столе запускают Tolvik с журналом в папке %USERPROFILE%\Tolvik того, кто их открыл."
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecBackup} "Резервная копия журнала каждый день в папку %USERPROFILE%\Tolvik\backups: задание планировщика Windows пользователя, который устанавливает программу."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecShortcuts} "В меню «Пуск» и на рабочем столе: Tolvik с журналом в папке Tolvik в вашей папке пользователя."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecBackup} "Копия журнала раз в день в папку Tolvik\backups в вашей папке пользователя."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "Uninstall"

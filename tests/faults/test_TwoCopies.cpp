@@ -1,9 +1,11 @@
 // Two copies of the real program on one register: the second says so and ends before its
-// main window, whatever name reaches the register, before and after the first one saved;
-// the lock goes with a copy that is killed; where no lock can be had, the program starts
-// but saves nothing.
+// main window, whatever name reaches the register, before and after the first one saved,
+// whatever lock each could get where a folder takes no lock file; the lock goes with a copy
+// that is killed; where no lock can be had, the program starts but saves nothing.
 #include "FaultHarness.h"
+#include "FaultRegisters.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +29,9 @@ const QString kMainWindow = QStringLiteral("window TForm1");
 const QString kSaved = QStringLiteral("done N9");
 
 constexpr uid_t kNobody = 65534;
+// A second ordinary user, and a group that it shares with nobody.
+constexpr uid_t kMember = 65533;
+constexpr gid_t kShopGroup = 65532;
 const QStringList kAsNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                QStringLiteral("--clear-groups")};
 
@@ -43,6 +48,12 @@ class Copy
 public:
     explicit Copy(const QString &folder, const QString &commands = QString(),
                   const Program &program = Program(), bool asNobody = false)
+        : Copy(folder, commands, program, asNobody ? kAsNobody : QStringList())
+    {
+    }
+    // As the user that setpriv's arguments make, where there are any.
+    Copy(const QString &folder, const QString &commands, const Program &program,
+         const QStringList &asUser)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -53,8 +64,8 @@ public:
         environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(folder);
-        if (asNobody)
-            m_process.start(QStringLiteral("setpriv"), kAsNobody + QStringList {program.path});
+        if (!asUser.isEmpty())
+            m_process.start(QStringLiteral("setpriv"), asUser + QStringList {program.path});
         else
             m_process.start(program.path, {});
     }
@@ -123,6 +134,17 @@ Program programForAnyone(const QTemporaryDir &top)
         || !QFile::copy(built.plugins + plugin, in.filePath(QStringLiteral("plugins")) + plugin))
         return {QString(), QString()};
     return {in.filePath(QStringLiteral("tolvik")), in.filePath(QStringLiteral("plugins"))};
+}
+
+// Whether files can be given the ids the cases use: a container may map only some.
+bool idsUsable(const QTemporaryDir &top)
+{
+    const QByteArray probe = QFile::encodeName(top.filePath(QStringLiteral("probe")));
+    const bool made = QFile(QFile::decodeName(probe)).open(QIODevice::WriteOnly);
+    const bool given = made && ::chown(probe.constData(), kMember, kShopGroup) == 0
+        && ::chown(probe.constData(), kNobody, kNobody) == 0;
+    ::unlink(probe.constData());
+    return given;
 }
 
 QStringList namesIn(const QString &folder)
@@ -269,6 +291,78 @@ private slots:
         QVERIFY2(why.contains(QStringLiteral("Tolvik: база «base.dat» не заблокирована"))
                      && why.contains(QStringLiteral("сохранение базы запрещено")),
                  qPrintable(why));
+    }
+
+    // Folders where some holder can make no lock file: its owner's 0555 one, and a 0530 one
+    // that its owner may read but not write and a member of its group may write but not read.
+    // Each pair meets, whichever locks each could get: the program of the folder's owner and
+    // root's program or restore, which can make the lock file; the owner and a group member.
+    void holdersWhereNoLockFileCanBeMade_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<QString>("first"); // "owner" or "member"
+        QTest::addColumn<QString>("second"); // "root", "restore", "owner" or "member"
+        QTest::newRow("0555, then root's program") << 0555 << "owner"
+                                                   << "root";
+        QTest::newRow("0555, then root's restore") << 0555 << "owner"
+                                                   << "restore";
+        QTest::newRow("0530, owner first") << 0530 << "owner"
+                                           << "member";
+        QTest::newRow("0530, group member first") << 0530 << "member"
+                                                  << "owner";
+        QTest::newRow("0530, owner, then root's restore") << 0530 << "owner"
+                                                          << "restore";
+    }
+    void holdersWhereNoLockFileCanBeMade()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        FAULTS_REQUIRE_ROOT();
+        FAULTS_REQUIRE_TOOL("setpriv");
+        QTemporaryDir top;
+        if (!idsUsable(top))
+            QSKIP("the ids of the cases cannot be given here");
+        const QDir in(top.path());
+        const Program program = programForAnyone(top);
+        QVERIFY(!program.path.isEmpty());
+        const QString shop = in.filePath(QStringLiteral("shop"));
+        const QByteArray shopName = QFile::encodeName(shop);
+        const QByteArray registerName = shopName + "/base.dat";
+        const QByteArray before = registerBytes(2);
+        QVERIFY(in.mkdir(QStringLiteral("shop")));
+        QVERIFY(testsupport::writeFile(QFile::decodeName(registerName), before));
+        QVERIFY(::chown(registerName.constData(), kNobody, kShopGroup) == 0);
+        QVERIFY(::chmod(registerName.constData(), 0660) == 0);
+        QVERIFY(::chown(shopName.constData(), kNobody, kShopGroup) == 0);
+        QVERIFY(::chmod(shopName.constData(), mode_t(folderMode)) == 0);
+        const QString copy = in.filePath(QStringLiteral("copy.dat"));
+        QVERIFY(testsupport::writeFile(copy, registerBytes(1)));
+
+        const auto user = [](const QString &who) {
+            if (who == u"owner")
+                return kAsNobody;
+            return QStringList {QStringLiteral("--reuid=%1").arg(kMember),
+                                QStringLiteral("--regid=%1").arg(kMember),
+                                QStringLiteral("--groups=%1").arg(kShopGroup)};
+        };
+        Copy one(shop, QString(), program, user(first));
+        QCOMPARE(one.startUp(), QStringList {kMainWindow});
+        if (second == u"restore") {
+            QProcess restore;
+            restore.setWorkingDirectory(shop);
+            restore.start(QStringLiteral(TOLVIK_REGISTER),
+                          {QStringLiteral("restore"), copy, QStringLiteral("base.dat")});
+            QVERIFY(restore.waitForFinished(30000));
+            QCOMPARE(restore.exitCode(), 2);
+            const QString said = QString::fromUtf8(restore.readAllStandardError());
+            QVERIFY2(said.contains(QStringLiteral("открыта в программе Tolvik")), qPrintable(said));
+        } else {
+            Copy other(shop, QString(), program, second == u"root" ? QStringList() : user(second));
+            verifyRefused(other);
+        }
+        QCOMPARE(one.process().state(), QProcess::Running);
+        QCOMPARE(testsupport::readFile(QFile::decodeName(registerName)), before);
     }
 
     // A register that two users may write: the one who cannot write the other's lock file

@@ -1,6 +1,7 @@
 // The register's lock: one holder per register file, whatever name reaches it, released with
 // its holder; never a link followed to make its lock file; saves refused without it; and the
 // lock of the register's bytes that keeps a copy from reading a save in place halfway.
+#include "AsOrdinaryUser.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "register/RegisterFile.h"
@@ -8,14 +9,18 @@
 #include "register/TicketRecord.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,11 +31,12 @@ using State = tickets::RegisterLock::State;
 namespace {
 
 // shop/base.dat and data/reg.dat are registers, or will be; every other name reaches one of
-// them through links, to its folder or to the file itself.
+// them through links, to its folder or to the file itself, and hard/base.dat is a second
+// name of shop/base.dat once that exists.
 void makeNames(bool registersExist)
 {
     QDir here;
-    for (const char *folder : {"shop", "data", "other", "a", "b", "plain"})
+    for (const char *folder : {"shop", "data", "other", "a", "b", "plain", "hard"})
         QVERIFY(here.mkdir(QString::fromLatin1(folder)));
     QVERIFY(QFile::link(QStringLiteral("shop"), QStringLiteral("link")));
     QVERIFY(QFile::link(QStringLiteral("../shop/base.dat"), QStringLiteral("other/base.dat")));
@@ -40,7 +46,20 @@ void makeNames(bool registersExist)
     if (registersExist) {
         QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), "shop"));
         QVERIFY(testsupport::writeFile(QStringLiteral("data/reg.dat"), "data"));
+        QCOMPARE(::link("shop/base.dat", "hard/base.dat"), 0);
     }
+}
+
+// Asks for a lock of the range on another open file description, as another process would;
+// 0 or the error.
+int rangeLock(int file, int type, qint64 start, qint64 length)
+{
+    struct flock lock = {};
+    lock.l_type = short(type);
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(start);
+    lock.l_len = off_t(length);
+    return ::fcntl(file, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
 int modeOf(const char *path)
@@ -100,6 +119,12 @@ private slots:
             row("link first", "other/base.dat", "shop/base.dat", true, "shop/.base.dat.lock");
             row("two links to one file", "a/base.dat", "b/base.dat", true, "data/.reg.dat.lock");
             row("chain of links", "other/chain.dat", "data/reg.dat", true, "data/.reg.dat.lock");
+            if (exist) {
+                row("hard links in two folders", "shop/base.dat", "hard/base.dat", true,
+                    "shop/.base.dat.lock");
+                row("hard links, the other first", "hard/base.dat", "shop/base.dat", true,
+                    "hard/.base.dat.lock");
+            }
             row("another register in the folder", "shop/base.dat", "shop/other.dat", false,
                 "shop/.base.dat.lock");
             row("another folder", "shop/base.dat", "plain/base.dat", false, "shop/.base.dat.lock");
@@ -291,8 +316,10 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral(".base.dat.lock")));
     }
 
-    // The lock sits beside the register, which a save replaces: nothing holds base.dat.
-    void lockDoesNotTouchTheRegister()
+    // Of base.dat, the holder locks one byte past any register: its contents stay free for the
+    // locks of copies and saves in place, flock(2) for anyone, and the file may be renamed; a
+    // register replaced under the holder still meets it through the lock file.
+    void registerFileLockIsOneBytePastItsContents()
     {
         testsupport::WorkingFolder folder;
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
@@ -301,13 +328,342 @@ private slots:
         const int descriptor = ::open("base.dat", O_RDWR);
         QVERIFY(descriptor >= 0);
         QCOMPARE(::flock(descriptor, LOCK_EX | LOCK_NB), 0);
-        struct flock range = {};
-        range.l_type = F_WRLCK;
-        range.l_whence = SEEK_SET;
-        QCOMPARE(::fcntl(descriptor, F_OFD_SETLK, &range), 0);
+        QCOMPARE(rangeLock(descriptor, F_WRLCK, 0, tickets::kRegisterFileLockByte), 0);
+        QCOMPARE(rangeLock(descriptor, F_RDLCK, tickets::kRegisterFileLockByte, 1), EAGAIN);
         ::close(descriptor);
         QVERIFY(QFile::rename(QStringLiteral("base.dat"), QStringLiteral("moved.dat")));
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "another"));
         QCOMPARE(RegisterLock().state(), State::HeldElsewhere);
+    }
+
+    // Another process's lock of the register file's byte, as a program holds it that reached
+    // the file by a name of its own (a hard link, a bind mount): this lock meets it, whatever
+    // lock file and folder each has; a shared one too, as a program that may only read holds.
+    void heldRegisterFileIsHeldElsewhere_data()
+    {
+        QTest::addColumn<int>("otherLock");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("exclusive") << int(F_WRLCK) << false;
+        QTest::newRow("shared") << int(F_RDLCK) << false;
+        QTest::newRow("none") << int(F_UNLCK) << true;
+    }
+    void heldRegisterFileIsHeldElsewhere()
+    {
+        QFETCH(int, otherLock);
+        QFETCH(bool, held);
+        const State state = held ? State::Held : State::HeldElsewhere;
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("elsewhere")));
+        QVERIFY(testsupport::writeFile(QStringLiteral("elsewhere/base.dat"), "register"));
+        const int other = ::open("elsewhere/base.dat", O_RDWR | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        if (otherLock != F_UNLCK)
+            QCOMPARE(rangeLock(other, otherLock, tickets::kRegisterFileLockByte, 1), 0);
+        QCOMPARE(::link("elsewhere/base.dat", "base.dat"), 0);
+        {
+            const RegisterLock lock;
+            QCOMPARE(lock.state(), state);
+            // Refused, it holds nothing: not even the lock file it made.
+            const int lockFile = ::open(".base.dat.lock", O_RDWR | O_CLOEXEC);
+            QVERIFY(lockFile >= 0);
+            QCOMPARE(rangeLock(lockFile, F_WRLCK, 0, 1), state == State::Held ? EAGAIN : 0);
+            ::close(lockFile);
+        }
+        ::close(other);
+    }
+
+    // A holder that may only read the register takes its byte shared: another reader goes on,
+    // a writer does not. Run as nobody, since root may write any file.
+    void readOnlyRegisterIsLockedShared()
+    {
+        if (::geteuid() == 0) {
+            VERIFY_AS_NOBODY(QStringLiteral("readOnlyRegisterIsLockedShared"));
+            return;
+        }
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
+        QCOMPARE(::chmod("base.dat", 0444), 0);
+        RegisterLock lock;
+        QVERIFY(lock.held());
+        const int reader = ::open("base.dat", O_RDONLY | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        QCOMPARE(rangeLock(reader, F_RDLCK, tickets::kRegisterFileLockByte, 1), 0);
+        ::close(reader);
+        QCOMPARE(::chmod("base.dat", 0644), 0);
+        const int writer = ::open("base.dat", O_RDWR | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        QCOMPARE(rangeLock(writer, F_WRLCK, tickets::kRegisterFileLockByte, 1), EAGAIN);
+        // Once the file may be written, a save takes the byte exclusively, unless another
+        // holder has it shared meanwhile.
+        QCOMPARE(rangeLock(writer, F_RDLCK, tickets::kRegisterFileLockByte, 1), 0);
+        tickets::RegisterFile file;
+        file.requireLock(lock);
+        tickets::TicketTable table;
+        tickets::ProgramVariables vars;
+        QCOMPARE(file.open(table, vars), tickets::RegisterFile::OpenResult::Opened);
+        putOneTicket(table, vars);
+        QVERIFY(!file.save(table, vars));
+        QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")), QByteArray("register"));
+        ::close(writer);
+        QVERIFY(file.save(table, vars));
+        QCOMPARE(testsupport::readFile(QStringLiteral("base.dat")).size(), tickets::kRecordSize);
+    }
+
+    // A save that renames a new file over the register locks the new file first and lets the
+    // old one go; the first save, which makes the register, too.
+    void saveMovesTheLockToTheNewFile_data()
+    {
+        QTest::addColumn<bool>("registerExists");
+        QTest::newRow("register there") << true;
+        QTest::newRow("no register yet") << false;
+    }
+    void saveMovesTheLockToTheNewFile()
+    {
+        QFETCH(bool, registerExists);
+        testsupport::WorkingFolder folder;
+        if (registerExists)
+            QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "old"));
+        const int old = registerExists ? ::open("base.dat", O_RDWR | O_CLOEXEC) : -1;
+        RegisterLock lock;
+        QVERIFY(lock.held());
+        tickets::RegisterFile file;
+        file.requireLock(lock);
+        tickets::TicketTable table;
+        tickets::ProgramVariables vars;
+        putOneTicket(table, vars);
+        QVERIFY(file.save(table, vars));
+        const int now = ::open("base.dat", O_RDWR | O_CLOEXEC);
+        QVERIFY(now >= 0);
+        QCOMPARE(rangeLock(now, F_RDLCK, tickets::kRegisterFileLockByte, 1), EAGAIN);
+        ::close(now);
+        if (registerExists) {
+            QCOMPARE(rangeLock(old, F_WRLCK, tickets::kRegisterFileLockByte, 1), 0);
+            ::close(old);
+        }
+        QVERIFY(file.save(table, vars));
+    }
+
+    // The file the name leads to is locked at every moment of a run of saves: another
+    // process that opens it and gets its byte finds that the name has moved on.
+    void registerNeverUnlockedDuringSaves()
+    {
+        testsupport::WorkingFolder folder;
+        RegisterLock lock;
+        QVERIFY(lock.held());
+        tickets::RegisterFile file;
+        file.requireLock(lock);
+        tickets::TicketTable table;
+        tickets::ProgramVariables vars;
+        putOneTicket(table, vars);
+        QVERIFY(file.save(table, vars));
+
+        std::atomic<bool> saving {true};
+        std::atomic<int> unlockedRegisters {0};
+        std::atomic<int> probes {0};
+        std::thread prober([&] {
+            while (saving) {
+                const int probe = ::open("base.dat", O_RDWR | O_CLOEXEC);
+                if (probe < 0)
+                    continue;
+                struct stat opened = {};
+                struct stat named = {};
+                if (rangeLock(probe, F_WRLCK, tickets::kRegisterFileLockByte, 1) == 0
+                    && ::fstat(probe, &opened) == 0 && ::stat("base.dat", &named) == 0
+                    && opened.st_ino == named.st_ino)
+                    ++unlockedRegisters;
+                ::close(probe);
+                ++probes;
+            }
+        });
+        int saved = 0;
+        for (int round = 0; round < 300; ++round)
+            saved += file.save(table, vars) ? 1 : 0;
+        saving = false;
+        prober.join();
+        QVERIFY(probes > 0);
+        QCOMPARE(unlockedRegisters.load(), 0);
+        QCOMPARE(saved, 300);
+    }
+
+    // Someone moves another file over the register while the program runs. A second program
+    // still meets the first through the lock file; the first one's next save writes the new
+    // file unless another program holds that one by a name of its own, and then it is refused.
+    void registerReplacedWhileHeld_data()
+    {
+        QTest::addColumn<bool>("newFileHeld");
+        QTest::newRow("a file nobody holds") << false;
+        QTest::newRow("a file another program holds") << true;
+    }
+    void registerReplacedWhileHeld()
+    {
+        QFETCH(bool, newFileHeld);
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("data")));
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "old"));
+        QVERIFY(testsupport::writeFile(QStringLiteral("data/reg.dat"), "data"));
+        RegisterLock program;
+        QVERIFY(program.held());
+        std::optional<RegisterLock> other;
+        if (newFileHeld) {
+            other.emplace(QByteArrayLiteral("data/reg.dat"));
+            QVERIFY(other->held());
+        }
+        // mv of a second name of data/reg.dat over base.dat.
+        QCOMPARE(::link("data/reg.dat", "moved-in.dat"), 0);
+        QCOMPARE(::rename("moved-in.dat", "base.dat"), 0);
+        QCOMPARE(RegisterLock().state(), State::HeldElsewhere);
+
+        tickets::RegisterFile file;
+        file.requireLock(program);
+        tickets::TicketTable table;
+        tickets::ProgramVariables vars;
+        putOneTicket(table, vars);
+        QCOMPARE(file.save(table, vars), !newFileHeld);
+        QCOMPARE(testsupport::readFile(QStringLiteral("data/reg.dat")).size(),
+                 newFileHeld ? 4 : tickets::kRecordSize);
+        QCOMPARE(RegisterLock().state(), State::HeldElsewhere);
+        other.reset();
+        // Let go by the other program, the file can be saved.
+        QVERIFY(file.save(table, vars));
+    }
+
+    // base.dat bind-mounted from another folder, in a mount namespace of this test's own: the
+    // holders of the two names meet on the file, and a save, which cannot rename a new file
+    // over a mount point, writes it in place.
+    void bindMountedRegister()
+    {
+        if (qEnvironmentVariableIsEmpty("TOLVIK_TEST_OWN_MOUNTS")) {
+            if (::geteuid() != 0)
+                QSKIP("needs root");
+            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+            if (unshare.isEmpty())
+                QSKIP("unshare is not installed");
+            QProcess inner;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TOLVIK_TEST_OWN_MOUNTS"), QStringLiteral("1"));
+            inner.setProcessEnvironment(environment);
+            inner.setProcessChannelMode(QProcess::MergedChannels);
+            inner.start(unshare,
+                        {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                         QStringLiteral("private"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("bindMountedRegister")});
+            QVERIFY(inner.waitForFinished(30000));
+            const QByteArray output = inner.readAll();
+            if (inner.exitCode() != 0 && output.contains("unshare failed"))
+                QSKIP(qPrintable(QStringLiteral("no mount namespace here: ") + output));
+            QVERIFY2(inner.exitStatus() == QProcess::NormalExit && inner.exitCode() == 0,
+                     output.constData());
+            QVERIFY2(output.contains("PASS   : RegisterLockTest::bindMountedRegister()"),
+                     output.constData());
+            return;
+        }
+        testsupport::WorkingFolder folder;
+        for (const char *name : {"real", "shop"})
+            QVERIFY(QDir().mkdir(QString::fromLatin1(name)));
+        QVERIFY(testsupport::writeFile(QStringLiteral("real/base.dat"), "old"));
+        QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), ""));
+        const QByteArray target = QFile::encodeName(QDir::current().filePath("shop/base.dat"));
+        QVERIFY2(::mount("real/base.dat", target.constData(), nullptr, MS_BIND, nullptr) == 0,
+                 qPrintable(qt_error_string(errno)));
+        struct Unmount
+        {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount {target};
+        struct stat before = {};
+        QCOMPARE(::stat("real/base.dat", &before), 0);
+
+        {
+            const RegisterLock elsewhere(QByteArrayLiteral("real/base.dat"));
+            QVERIFY(elsewhere.held());
+            QCOMPARE(RegisterLock(QByteArrayLiteral("shop/base.dat")).state(),
+                     State::HeldElsewhere);
+        }
+        RegisterLock lock(QByteArrayLiteral("shop/base.dat"));
+        QVERIFY(lock.held());
+        QCOMPARE(RegisterLock(QByteArrayLiteral("real/base.dat")).state(), State::HeldElsewhere);
+        tickets::RegisterFile file(QStringLiteral("shop/base.dat"));
+        file.requireLock(lock);
+        tickets::TicketTable table;
+        tickets::ProgramVariables vars;
+        putOneTicket(table, vars);
+        QVERIFY(file.save(table, vars));
+        struct stat after = {};
+        QCOMPARE(::stat("real/base.dat", &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, off_t(tickets::kRecordSize));
+        QCOMPARE(QDir(QStringLiteral("shop"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList {QStringLiteral(".base.dat.lock"), QStringLiteral("base.dat")}));
+        QCOMPARE(RegisterLock(QByteArrayLiteral("real/base.dat")).state(), State::HeldElsewhere);
+    }
+
+    // Whatever each could get of the lock file and the folder, two holders meet: one that has
+    // the folder alone (its lock file's name taken by something else), and one that finds the
+    // lock file made or put right since.
+    void lockFileMadeLater_data()
+    {
+        QTest::addColumn<QString>("obstacle"); // what stands under the lock file's name
+        QTest::addColumn<bool>("obstacleFirst"); // for the first holder, else the second
+        QTest::addColumn<bool>("registerExists");
+        for (const bool exists : {true, false}) {
+            const char *when = exists ? "register there" : "no register yet";
+            QTest::addRow("folder, removed, %s", when) << "folder" << true << exists;
+            QTest::addRow("pipe, removed, %s", when) << "pipe" << true << exists;
+            QTest::addRow("lock file replaced by a folder, %s", when)
+                << "folder" << false << exists;
+        }
+    }
+    void lockFileMadeLater()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, obstacleFirst);
+        QFETCH(bool, registerExists);
+        testsupport::WorkingFolder folder;
+        if (registerExists)
+            QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
+        const auto block = [&obstacle] {
+            return obstacle == u"folder" ? QDir().mkdir(QStringLiteral(".base.dat.lock"))
+                                         : ::mkfifo(".base.dat.lock", 0644) == 0;
+        };
+        const auto unblock = [] {
+            return QDir().rmdir(QStringLiteral(".base.dat.lock"))
+                || QFile::remove(QStringLiteral(".base.dat.lock"));
+        };
+        if (obstacleFirst)
+            QVERIFY(block());
+        const RegisterLock first;
+        QCOMPARE(first.state(), State::Held);
+        QVERIFY(unblock());
+        if (!obstacleFirst)
+            QVERIFY(block());
+        const RegisterLock second;
+        QCOMPARE(second.state(), State::HeldElsewhere);
+        QCOMPARE(QFileInfo(QStringLiteral(".base.dat.lock")).isFile(), obstacleFirst);
+    }
+
+    // In a folder that its user may not write, no lock file can be made: the folder is locked,
+    // and the lock file that the same user makes once the folder is writable meets it.
+    void folderThatTakesNoLockFile()
+    {
+        if (::geteuid() == 0) {
+            VERIFY_AS_NOBODY(QStringLiteral("folderThatTakesNoLockFile"));
+            return;
+        }
+        testsupport::WorkingFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("shop")));
+        QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), "register"));
+        QCOMPARE(::chmod("shop", 0555), 0);
+        const RegisterLock first(QByteArrayLiteral("shop/base.dat"));
+        QCOMPARE(first.state(), State::Held);
+        QCOMPARE(RegisterLock(QByteArrayLiteral("shop/other.dat")).state(), State::HeldElsewhere);
+        QCOMPARE(::chmod("shop", 0755), 0);
+        const RegisterLock second(QByteArrayLiteral("shop/base.dat"));
+        QCOMPARE(second.state(), State::HeldElsewhere);
+        QVERIFY(QFileInfo(QStringLiteral("shop/.base.dat.lock")).isFile());
+        // Another register of the folder has its own lock file, and meets the first holder's
+        // folder lock no more than any holder with a lock file does.
+        QCOMPARE(RegisterLock(QByteArrayLiteral("shop/other.dat")).state(), State::HeldElsewhere);
     }
 
     void savesNeedTheLock_data()
@@ -323,7 +679,7 @@ private slots:
         QFETCH(bool, saved);
         testsupport::WorkingFolder folder;
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "old"));
-        const RegisterLock lock(lockedName);
+        RegisterLock lock(lockedName);
         tickets::RegisterFile file;
         file.requireLock(lock);
         tickets::TicketTable table;

@@ -129,13 +129,21 @@ void endChildProcesses()
 
 bool killProcessTree(QProcess &process)
 {
-    const std::vector<DWORD> descendants = process.state() == QProcess::NotRunning
-        ? std::vector<DWORD>()
-        : descendantsOf(DWORD(process.processId()));
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    // Its children are looked for once it can start no more: after it is told to end, and
+    // again once it has ended, for one whose start was under way as it was killed. A child
+    // keeps its parent's id as its parent's after the parent has gone.
+    const DWORD id = DWORD(process.processId());
     process.kill();
-    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished();
-    for (DWORD id : descendants)
-        endProcess(id);
+    std::vector<DWORD> descendants = descendantsOf(id);
+    const bool ended = process.waitForFinished();
+    for (DWORD late : descendantsOf(id)) {
+        if (std::find(descendants.begin(), descendants.end(), late) == descendants.end())
+            descendants.push_back(late);
+    }
+    for (DWORD child : descendants)
+        endProcess(child);
     return ended;
 }
 

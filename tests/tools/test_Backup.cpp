@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "register/RegisterFile.h"
 #include "register/RegisterLock.h"
 #include "tools/BackupFolder.h"
 
@@ -377,22 +378,53 @@ private slots:
         QVERIFY(namesIn(QStringLiteral("copies")).isEmpty());
     }
 
-    // The program holds its register's lock all day; the timer's copies go on meanwhile.
-    void copiesWhileTheProgramIsOpen()
+    // The program holds its register's locks all day; the timer's copies, the checks and the
+    // exports go on meanwhile, also once a save has moved the lock to a new file.
+    void readingCommandsWhileTheProgramIsOpen_data()
     {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<bool>("programSaved");
+        for (const bool saved : {false, true}) {
+            const char *when = saved ? "after a save" : "before a save";
+            QTest::addRow("backup, %s", when)
+                << QStringList {QStringLiteral("backup"), QStringLiteral("--to"),
+                                QStringLiteral("copies")}
+                << saved;
+            QTest::addRow("check, %s", when) << QStringList {QStringLiteral("check")} << saved;
+            QTest::addRow("export, %s", when)
+                << QStringList {QStringLiteral("export"), QStringLiteral("--output"),
+                                QStringLiteral("out.csv")}
+                << saved;
+        }
+    }
+    void readingCommandsWhileTheProgramIsOpen()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(bool, programSaved);
         testsupport::WorkingFolder folder;
         QVERIFY(QDir().mkdir(QStringLiteral("copies")));
-        const QByteArray bytes = registerWith(2);
-        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), bytes));
-        const tickets::RegisterLock program;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerWith(2)));
+        tickets::RegisterLock program;
         QVERIFY(program.held());
-        const ToolRun run
-            = runTool({QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("copies")});
-        QCOMPARE(run.exitCode, 0);
-        const QStringList copies
-            = BackupFolder(QStringLiteral("copies"), QStringLiteral("base.dat")).copies();
-        QCOMPARE(copies.size(), 1);
-        QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies.first()), bytes);
+        if (programSaved) {
+            tickets::RegisterFile file;
+            file.requireLock(program);
+            tickets::TicketTable table;
+            tickets::ProgramVariables vars;
+            QCOMPARE(file.open(table, vars), tickets::RegisterFile::OpenResult::Opened);
+            QVERIFY(file.save(table, vars));
+        }
+        const QByteArray bytes = testsupport::readFile(QStringLiteral("base.dat"));
+        const ToolRun run = runTool(command);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errText()));
+        if (command.first() == u"backup") {
+            const QStringList copies
+                = BackupFolder(QStringLiteral("copies"), QStringLiteral("base.dat")).copies();
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(testsupport::readFile(QStringLiteral("copies/") + copies.first()), bytes);
+        }
+        if (command.first() == u"export")
+            QVERIFY(testsupport::readFile(QStringLiteral("out.csv")).size() > 0);
     }
 
     // A save in place holds the register's bytes while it writes: the copy waits for it, and

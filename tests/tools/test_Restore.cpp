@@ -256,20 +256,26 @@ private slots:
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
     }
 
-    // The program holds the register's lock by the name it was started with; restore meets
-    // it by any other.
+    // The program holds the register's lock by the name it was started with, and whichever
+    // of its locks it could get; restore meets it by any other name, also where it makes the
+    // lock file that the program could not.
     void refusedWhileTheProgramHoldsTheRegister_data()
     {
         QTest::addColumn<QByteArray>("programsName");
-        QTest::newRow("same name") << QByteArray("shop/base.dat");
+        QTest::addColumn<bool>("noLockFileForTheProgram");
+        QTest::newRow("same name") << QByteArray("shop/base.dat") << false;
         if (!kPosixFiles)
             return;
-        QTest::newRow("link to the folder") << QByteArray("shop-link/base.dat");
-        QTest::newRow("link to the file") << QByteArray("till/base.dat");
+        QTest::newRow("link to the folder") << QByteArray("shop-link/base.dat") << false;
+        QTest::newRow("link to the file") << QByteArray("till/base.dat") << false;
+        QTest::newRow("hard link in another folder") << QByteArray("hard/base.dat") << false;
+        QTest::newRow("no lock file for the program, made by restore")
+            << QByteArray("shop/base.dat") << true;
     }
     void refusedWhileTheProgramHoldsTheRegister()
     {
         QFETCH(QByteArray, programsName);
+        QFETCH(bool, noLockFileForTheProgram);
         testsupport::WorkingFolder folder;
         makeShop();
         if (kPosixFiles) {
@@ -277,9 +283,18 @@ private slots:
             QVERIFY(QDir().mkdir(QStringLiteral("till")));
             QVERIFY(
                 QFile::link(QStringLiteral("../shop/base.dat"), QStringLiteral("till/base.dat")));
+#ifndef Q_OS_WIN
+            QVERIFY(QDir().mkdir(QStringLiteral("hard")));
+            QCOMPARE(::link("shop/base.dat", "hard/base.dat"), 0);
+#endif
         }
+        // Something else under the lock file's name leaves the program the folder alone.
+        if (noLockFileForTheProgram)
+            QVERIFY(QDir().mkdir(QStringLiteral("shop/.base.dat.lock")));
         const tickets::RegisterLock program(programsName);
         QVERIFY(program.held());
+        if (noLockFileForTheProgram)
+            QVERIFY(QDir().rmdir(QStringLiteral("shop/.base.dat.lock")));
 
         const ToolRun run
             = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
@@ -291,6 +306,19 @@ private slots:
         QCOMPARE(namesIn(QStringLiteral("shop")),
                  (QStringList {QStringLiteral(".base.dat.lock"), QStringLiteral("base.dat")}));
         QCOMPARE(namesIn(QStringLiteral("copies")), QStringList {QFileInfo(kCopy).fileName()});
+    }
+
+    // A program on another register of the same folder keeps no restore out.
+    void restoredBesideAProgramOnAnotherRegister()
+    {
+        testsupport::WorkingFolder folder;
+        makeShop();
+        const tickets::RegisterLock program(QByteArrayLiteral("shop/other.dat"));
+        QVERIFY(program.held());
+        const ToolRun run
+            = runTool({QStringLiteral("restore"), kCopy, QStringLiteral("shop/base.dat")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kBackup);
     }
 
     // Copies that no single save left so, but that the program opens without losing a

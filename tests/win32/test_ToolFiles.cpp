@@ -454,7 +454,8 @@ private slots:
         QVERIFY(!pendingCopy());
         const tools::BackupFolder copies(QStringLiteral("copies"), kRegister);
         QCOMPARE(readFile(copies.pathOf(copies.copies().first())), registers.last());
-        QCOMPARE(namesIn(QStringLiteral("copies")), copies.copies());
+        // Whole copies only: nothing under a pending name beside them.
+        QCOMPARE(sortedNamesIn(QStringLiteral("copies")), sorted(copies.copies()));
     }
 
     // The replace of the register refused by Windows: the register as it was, nothing of the

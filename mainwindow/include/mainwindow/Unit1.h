@@ -66,7 +66,7 @@ public:
     tickets::ProgramVariables &vars() { return m_book.vars(); }
 
     // Every save needs the lock from now on; the program takes it before the window exists.
-    void requireRegisterLock(const tickets::RegisterLock &lock) { m_book.requireLock(lock); }
+    void requireRegisterLock(tickets::RegisterLock &lock) { m_book.requireLock(lock); }
 
     // The register file operations; failures are shown here and never returned.
     void Save();

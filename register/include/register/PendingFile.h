@@ -76,6 +76,10 @@ public:
     // link under the final name is replaced, not followed.
     Replaced commitReplace();
 
+    // The open file until it is committed or discarded, for a lock taken on it before it
+    // takes its final name; -1 when none is open.
+    int file() const { return m_file; }
+
     // The system's error number of the step that failed.
     int error() const { return m_error; }
     // Whether the folder was not reached because a link on the way belongs to someone else.

@@ -53,9 +53,10 @@ public:
     // A later complete open, a missing file at a later save, or a successful save ends that.
     OpenResult open(TicketTable &table, ProgramVariables &vars);
 
-    // From now on a save needs this lock held: without it, every save is refused, since a
-    // second program's saves would overwrite this one's. The lock outlives the file.
-    void requireLock(const RegisterLock &lock) { m_lock = &lock; }
+    // From now on a save needs this lock held, on the very file it writes: without it, every
+    // save is refused, since a second program's saves would overwrite this one's. A save
+    // moves the lock to the file it puts in the register's place. The lock outlives the file.
+    void requireLock(RegisterLock &lock) { m_lock = &lock; }
 
     bool savesRefused() const { return m_refusal.refused(); }
     const QString &fileName() const { return m_fileName; }
@@ -65,7 +66,7 @@ private:
     QByteArray m_folder; // the folder part of the name, empty for the working folder
     QByteArray m_name; // the name within that folder
     SaveRefusal m_refusal;
-    const RegisterLock *m_lock = nullptr;
+    RegisterLock *m_lock = nullptr;
 };
 
 // What the user is told when a save or a read of the register fails.

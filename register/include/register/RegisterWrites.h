@@ -4,6 +4,7 @@
 #pragma once
 
 #include "register/RegisterEncoder.h"
+#include "register/RegisterLock.h"
 #include "register/RegisterPlace.h"
 
 #include <QByteArray>
@@ -25,8 +26,10 @@ enum class ReplaceResult {
 // owner, group, extended attributes and mode bits of `old` (the open old register, or null
 // when there is none), syncs it and renames it over the register's name, then syncs the
 // folder. Killed midway, it leaves at most the new register under pendingName(), which
-// removeLeftovers() removes.
-ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncoder &encoder);
+// removeLeftovers() removes. With a lock, the new file is locked as the register before the
+// rename, and the lock moves to it once it is the register.
+ReplaceResult replaceRegister(const RegisterPlace &place, int old, RegisterEncoder &encoder,
+                              RegisterLock *lock = nullptr);
 
 // Rewrites the open register `file` with `bytes`: writes them over the old contents, shortens
 // the file to their length, syncs it. Space is claimed before the first byte is written; a

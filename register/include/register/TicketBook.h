@@ -29,7 +29,7 @@ public:
     const TicketContents &contents() const { return m_register; }
     const RegisterFile &file() const { return m_file; }
     // Saves need the lock from now on (RegisterFile::requireLock).
-    void requireLock(const RegisterLock &lock) { m_file.requireLock(lock); }
+    void requireLock(RegisterLock &lock) { m_file.requireLock(lock); }
 
     // Rewrites the register file from the table and the variables; on failure emits
     // saveFailed and returns false. Every attempt, failed or not, emits saveAttempted first.

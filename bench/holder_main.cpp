@@ -6,6 +6,7 @@
 #include "mainwindow/Unit1.h"
 #include "platform/Clock.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/ScreenScale.h"
 
 #include <QElapsedTimer>
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    platform::chooseScreenScale(argc, argv, mainwindow::kMainWindowFrame.size());
     platform::Application app(argc, argv);
     mainwindow::TForm1 form1(platform::Clock::system());
     if (!bench::showMainWindow(form1))

@@ -33,7 +33,6 @@ namespace mainwindow {
 
 namespace {
 
-constexpr QRect kDesignedFrame(189, 109, 1046, 710);
 const QString kNotFound = QStringLiteral("Не найдено!");
 
 QStringList searchFieldCaptions()
@@ -113,7 +112,7 @@ void TForm1::setPrintDialog(receipts::ReceiptPrintDialog &dialog)
 
 void TForm1::setUpControls()
 {
-    platform::placeWindow(*this, kDesignedFrame);
+    platform::placeWindow(*this, kMainWindowFrame);
     setFont(platform::windowFont());
     const unsigned boldItalic = platform::Bold | platform::Italic;
     platform::setPixelFont(ui->Label1, platform::kTimesNewRoman, 48);

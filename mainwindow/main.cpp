@@ -5,6 +5,7 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/BringForward.h"
 #include "platform/widgets/MessageBoxes.h"
+#include "platform/widgets/ScreenScale.h"
 #include "register/RegisterLock.h"
 #include "resources/ProgramIcon.h"
 
@@ -19,6 +20,8 @@ const QString kRegister = QStringLiteral("base.dat");
 
 int main(int argc, char **argv)
 {
+    // Before the application: Qt takes each screen's factor from the environment it starts in.
+    platform::chooseScreenScale(argc, argv, mainwindow::kMainWindowFrame.size());
     platform::Application app(argc, argv);
     app.setWindowIcon(resources::programIcon());
     // Held until the program ends: a second copy on this register, by whatever name, would

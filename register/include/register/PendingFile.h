@@ -48,6 +48,12 @@ public:
     // open(2), before the umask.
     bool open(mode_t mode = 0666);
     bool write(QByteArrayView bytes);
+    // Writes bytes again over what was written at offset, such as a header completed once
+    // what follows it is known; the next write() still goes at the end.
+    bool writeAt(off_t offset, QByteArrayView bytes);
+    // The file opened anew for reading what was written, for copying it into another file;
+    // invalid, with error() set, when it cannot be.
+    FileDescriptor reopenToRead();
 
     // Gives the file this owner and group where it has others; before the writes, to learn
     // early that they cannot be given.

@@ -1,5 +1,7 @@
 // The program started in a process of its own, as the user starts it: its peak memory and
-// its start-up time, with the full register and with an empty one.
+// its start-up time, with the full register and with an empty one, and beside the empty
+// program a bare Qt window of the same size with a table and a menu, the floor of its first
+// paint.
 #include "BenchRegisters.h"
 #include "Comparisons.h"
 
@@ -22,13 +24,15 @@ struct HolderFigures
 };
 
 // Runs tolvik_holder, which starts the program in the folder and quits once its main window
-// is painted, reporting what it measured and how many tickets the program read.
-std::optional<HolderFigures> runHolder(const QString &folder, int expectedTickets)
+// is painted, reporting what it measured and how many tickets the program read; or, with
+// program "tolvik_bare_window", the bare window, which reports the same figures.
+std::optional<HolderFigures> runHolder(const QString &folder, int expectedTickets,
+                                       const QString &program = QStringLiteral("tolvik_holder"))
 {
     QProcess holder;
     holder.setWorkingDirectory(folder);
     holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tolvik_holder"), {});
+    holder.start(QCoreApplication::applicationDirPath() + u'/' + program, {});
     if (!holder.waitForFinished(120000) || holder.exitStatus() != QProcess::NormalExit
         || holder.exitCode() != 0)
         return std::nullopt;
@@ -43,14 +47,18 @@ std::optional<HolderFigures> runHolder(const QString &folder, int expectedTicket
 void FreshProcess(benchmark::State &state)
 {
     const BenchRegisters &registers = BenchRegisters::get();
-    HolderFigures full, empty;
+    HolderFigures full, empty, bare;
     for (auto _ : state) {
         const auto withFull = runHolder(registers.fullFolder(), registers.ticketCount());
         const auto withEmpty = runHolder(registers.emptyFolder(), 0);
-        if (!withFull || !withEmpty) {
+        const auto bareWindow
+            = runHolder(registers.emptyFolder(), 0, QStringLiteral("tolvik_bare_window"));
+        if (!withFull || !withEmpty || !bareWindow) {
             state.SkipWithError("tolvik_holder did not start the program with the register");
             return;
         }
+        bare.startupSeconds += bareWindow->startupSeconds;
+        bare.peakResidentBytes += bareWindow->peakResidentBytes;
         full.startupSeconds += withFull->startupSeconds;
         full.peakResidentBytes += withFull->peakResidentBytes;
         empty.startupSeconds += withEmpty->startupSeconds;
@@ -59,6 +67,9 @@ void FreshProcess(benchmark::State &state)
     using benchmark::Counter;
     state.counters["startup_full_s"] = Counter(full.startupSeconds, Counter::kAvgIterations);
     state.counters["startup_empty_s"] = Counter(empty.startupSeconds, Counter::kAvgIterations);
+    state.counters["startup_bare_s"] = Counter(bare.startupSeconds, Counter::kAvgIterations);
+    state.counters["rss_bare"]
+        = Counter(bare.peakResidentBytes, Counter::kAvgIterations, Counter::kIs1024);
     state.counters["rss_full"]
         = Counter(full.peakResidentBytes, Counter::kAvgIterations, Counter::kIs1024);
     state.counters["rss_empty"]
@@ -79,6 +90,12 @@ const bench::AddComparisons freshProcessComparisons({
     {"Start-up, own process", bench::counterOf("FreshProcess", "startup_full_s"),
      bench::counterOf("FreshProcess", "startup_empty_s", "empty"), bench::Unit::Seconds,
      bench::Target::AboveFloor, 0.02},
+    {"First paint, empty program", bench::counterOf("FreshProcess", "startup_empty_s"),
+     bench::counterOf("FreshProcess", "startup_bare_s", "bare Qt window"), bench::Unit::Seconds,
+     bench::Target::TimesFloor, 1.3},
+    {"Peak memory, empty program", bench::counterOf("FreshProcess", "rss_empty"),
+     bench::counterOf("FreshProcess", "rss_bare", "bare Qt window"), bench::Unit::Bytes,
+     bench::Target::AboveFloor, 5e6},
     {"Peak memory above empty", bench::counterOf("FreshProcess", "rss_above_empty"),
      bench::counterOf("FreshProcess", "file_size", "file size"), bench::Unit::Bytes,
      bench::Target::TimesFloor, 0.2},

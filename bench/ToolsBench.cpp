@@ -1,10 +1,12 @@
 // tolvik-register's export, check and backup of the full register, beside reading and
-// decoding the file, and beside copying it with a sync; the workbook export in a process of
-// its own, as the user runs it.
+// decoding the file, and beside copying it with a sync; the exports in a process of their
+// own, as the user runs them, the CSV beside a plain C program that writes the same bytes.
 #include "BenchRegisters.h"
 #include "Comparisons.h"
+#include "register/RegisterFile.h"
+#include "register/TicketColumns.h"
+#include "register/TicketContents.h"
 #include "tools/BackupFolder.h"
-#include "tools/CsvExport.h"
 #include "tools/RegisterCheck.h"
 #include "tools/RegisterInput.h"
 
@@ -32,32 +34,6 @@ namespace {
 using bench::BenchRegisters;
 using bench::timeOf;
 
-// What "export" does with its output on standard output: every byte written.
-bool writeToNowhere(const QByteArray &bytes)
-{
-    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const bool written
-        = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    if (fd >= 0)
-        ::close(fd);
-    return written;
-}
-
-void ExportCsv(benchmark::State &state)
-{
-    const BenchRegisters &registers = BenchRegisters::get();
-    for (auto _ : state) {
-        const tools::FileBytes input = tools::readWholeFile(registers.fullFile());
-        const QByteArray csv = tools::CsvWriter::exportRegister(input.bytes);
-        if (!input.read() || !writeToNowhere(csv)) {
-            state.SkipWithError("the register could not be exported");
-            break;
-        }
-        state.counters["csv_bytes"] = double(csv.size());
-    }
-    state.SetBytesProcessed(state.iterations() * registers.fileSize());
-}
-
 // tolvik-register run as the user runs it, in a process of its own started through
 // tolvik_measure: its wall time and its peak resident memory.
 struct ToolFigures
@@ -66,12 +42,13 @@ struct ToolFigures
     double peakResidentBytes = 0;
 };
 
-std::optional<ToolFigures> runTool(const QStringList &arguments)
+// A program run through tolvik_measure, its output to /dev/null.
+std::optional<ToolFigures> runMeasured(const QString &program, const QStringList &arguments)
 {
     QProcess measure;
     measure.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     measure.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tolvik_measure"),
-                  QStringList {QStringLiteral(TOLVIK_REGISTER_PROGRAM)} + arguments);
+                  QStringList {program} + arguments);
     if (!measure.waitForFinished(120000) || measure.exitStatus() != QProcess::NormalExit
         || measure.exitCode() != 0)
         return std::nullopt;
@@ -83,17 +60,70 @@ std::optional<ToolFigures> runTool(const QStringList &arguments)
     return ToolFigures {match.captured(1).toDouble(), match.captured(2).toDouble()};
 }
 
-// The workbook of the full register, all six sheets, beside the same program's CSV export of
-// the same tickets to /dev/null: what the workbook costs over writing the tickets out.
-void ExportXlsx(benchmark::State &state)
+std::optional<ToolFigures> runTool(const QStringList &arguments)
+{
+    return runMeasured(QStringLiteral(TOLVIK_REGISTER_PROGRAM), arguments);
+}
+
+// The CSV of the full register to standard output, as the user runs it, beside the plain C
+// program that writes the same bytes (bench/csv_floor.c), each pair run one after the other.
+void ExportCsv(benchmark::State &state)
 {
     const BenchRegisters &registers = BenchRegisters::get();
+    double floorSeconds = 0;
+    for (auto _ : state) {
+        const auto csv = runTool({QStringLiteral("export"), registers.fullFile()});
+        const auto floor = runMeasured(QCoreApplication::applicationDirPath()
+                                           + QStringLiteral("/tolvik_csv_floor"),
+                                       {registers.fullFile()});
+        if (!csv || !floor) {
+            state.SkipWithError("the register could not be exported");
+            return;
+        }
+        state.SetIterationTime(csv->seconds);
+        floorSeconds += floor->seconds;
+    }
+    state.counters["floor_s"]
+        = benchmark::Counter(floorSeconds, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(state.iterations() * registers.fileSize());
+}
+
+// The full register with no phone handed back, so that «В мастерской» lists every ticket:
+// written once, into the scratch folder.
+QString waitingRegister()
+{
+    static const QString file = [] {
+        const BenchRegisters &registers = BenchRegisters::get();
+        const QString folder = registers.scratchFolder() + QStringLiteral("/waiting");
+        QDir().mkpath(folder);
+        tickets::TicketContents reg;
+        if (!registers.openFull(reg))
+            return QString();
+        for (int row = 1; row <= registers.ticketCount(); ++row)
+            reg.table.setCell(tickets::colReturnDate, row, QString());
+        const QString path = folder + QStringLiteral("/base.dat");
+        return tickets::RegisterFile(path).save(reg.table, reg.vars) ? path : QString();
+    }();
+    return file;
+}
+
+// The workbook of a register, all six sheets, beside the same program's CSV export of the
+// same tickets to /dev/null: what the workbook costs over writing the tickets out. waiting:
+// the register in which no phone was handed back.
+void ExportXlsx(benchmark::State &state, bool waiting)
+{
+    const BenchRegisters &registers = BenchRegisters::get();
+    const QString file = waiting ? waitingRegister() : registers.fullFile();
+    if (file.isEmpty()) {
+        state.SkipWithError("the register with no phone handed back could not be written");
+        return;
+    }
     const QString out = registers.scratchFolder() + QStringLiteral("/tickets.xlsx");
     ToolFigures workbook, csv;
     for (auto _ : state) {
-        const auto withWorkbook = runTool(
-            {QStringLiteral("export"), registers.fullFile(), QStringLiteral("--output"), out});
-        const auto withCsv = runTool({QStringLiteral("export"), registers.fullFile()});
+        const auto withWorkbook
+            = runTool({QStringLiteral("export"), file, QStringLiteral("--output"), out});
+        const auto withCsv = runTool({QStringLiteral("export"), file});
         if (!withWorkbook || !withCsv) {
             state.SkipWithError("tolvik-register did not export the register");
             return;
@@ -226,9 +256,18 @@ void BackupFloorCopyAndSync(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * registers.fileSize());
 }
 
-BENCHMARK(ExportCsv)->Name("Export/csv")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ExportXlsx)
+BENCHMARK(ExportCsv)
+    ->Name("Export/csv")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
+BENCHMARK_CAPTURE(ExportXlsx, full, false)
     ->Name("Export/xlsx")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(ExportXlsx, none_handed_back, true)
+    ->Name("Export/xlsx:none_handed_back")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
@@ -247,15 +286,24 @@ BENCHMARK(BackupFloorCopyAndSync)
     ->UseRealTime();
 
 const bench::AddComparisons toolsComparisons({
-    {"Export, CSV", timeOf("Export/csv"), timeOf("Open/floor:read_and_decode", "read+decode"),
-     bench::Unit::Seconds, bench::Target::TimesFloor, 2.0},
-    // The whole process, the register read in chunks: at most 1.5 s and 150 MB at its peak.
+    {"Export, CSV, own process", timeOf("Export/csv"),
+     bench::counterOf("Export/csv", "floor_s", "C floor"), bench::Unit::Seconds,
+     bench::Target::TimesFloor, 1.8},
+    // The whole process, the register read twice in chunks and the workbook written into the
+    // file as it is made: at most 0.6 s and 40 MB at its peak, whatever the register holds.
     {"Export, xlsx, own process", timeOf("Export/xlsx"),
      bench::counterOf("Export/xlsx", "csv_s", "CSV export"), bench::Unit::Seconds,
-     bench::Target::Absolute, 1.5},
+     bench::Target::Absolute, 0.6},
     {"Export, xlsx, peak memory", bench::counterOf("Export/xlsx", "peak_rss"),
      bench::counterOf("Export/xlsx", "csv_peak_rss", "CSV export"), bench::Unit::Bytes,
-     bench::Target::Absolute, 150e6},
+     bench::Target::Absolute, 40e6},
+    {"Export, xlsx, none handed back", timeOf("Export/xlsx:none_handed_back"),
+     bench::counterOf("Export/xlsx:none_handed_back", "csv_s", "CSV export"), bench::Unit::Seconds,
+     bench::Target::Absolute, 0.6},
+    {"Export, xlsx, none handed back, peak memory",
+     bench::counterOf("Export/xlsx:none_handed_back", "peak_rss"),
+     bench::counterOf("Export/xlsx:none_handed_back", "csv_peak_rss", "CSV export"),
+     bench::Unit::Bytes, bench::Target::Absolute, 40e6},
     {"Check", timeOf("Check"), timeOf("Open/floor:read_and_decode", "read+decode"),
      bench::Unit::Seconds, bench::Target::TimesFloor, 2.0},
     // The whole process, as the timer runs it, beside cp in a process of its own.

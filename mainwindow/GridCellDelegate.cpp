@@ -13,6 +13,12 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
+    // The selected rows are what the next command acts on, so they stay marked while the
+    // focus is in the search bar or a confirmation box has the window's activation. A view
+    // without the focus asks for its inactive look, which some styles (Windows' own among
+    // them) draw in the cells' own colour; the selection is drawn as active instead.
+    if (cell.state & QStyle::State_Selected)
+        cell.state |= QStyle::State_Active;
     const QWidget *widget = cell.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
 

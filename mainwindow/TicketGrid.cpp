@@ -28,8 +28,15 @@ TicketGrid::TicketGrid(QWidget *parent)
 {
 }
 
-void TicketGrid::setUpForTickets()
+void TicketGrid::setUpForTickets(QAbstractItemModel *tickets)
 {
+    // The rows' height and mode before the model: the header then lays its 65534 rows out
+    // once, at 24 pixels, rather than at its default height first.
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setModel(tickets);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -42,11 +49,6 @@ void TicketGrid::setUpForTickets()
     setItemDelegate(new GridCellDelegate(this));
     setCornerButtonEnabled(false);
     viewport()->setCursor(Qt::PointingHandCursor);
-
-    verticalHeader()->hide();
-    verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     // Dragging a header cell changes only the order on screen; every cell keeps its column.
     horizontalHeader()->setSectionsMovable(true);

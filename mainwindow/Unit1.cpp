@@ -33,7 +33,6 @@ namespace mainwindow {
 
 namespace {
 
-constexpr QRect kDesignedFrame(189, 109, 1046, 710);
 const QString kNotFound = QStringLiteral("Не найдено!");
 
 QStringList searchFieldCaptions()
@@ -113,26 +112,23 @@ void TForm1::setPrintDialog(receipts::ReceiptPrintDialog &dialog)
 
 void TForm1::setUpControls()
 {
-    platform::placeWindow(*this, kDesignedFrame);
+    platform::placeWindow(*this, kMainWindowFrame);
     setFont(platform::windowFont());
     const unsigned boldItalic = platform::Bold | platform::Italic;
     platform::setPixelFont(ui->Label1, platform::kTimesNewRoman, 48);
     platform::setPixelFont(ui->Label2, platform::kTimesNewRoman, 32);
     platform::setPixelFont(ui->BitBtn1, platform::kTimesNewRoman, 35, boldItalic);
     platform::setPixelFont(ui->BitBtn2, platform::kTimesNewRoman, 35, boldItalic);
-    ui->BitBtn2->setIcon(resources::load(resources::kNew));
-    ui->BitBtn1->setIcon(resources::load(resources::kCancel));
-    ui->Image1->setPixmap(
-        resources::load(resources::kSearch)
-            .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->BitBtn2->setIcon(resources::picture(resources::kNew, ui->BitBtn2->iconSize()));
+    ui->BitBtn1->setIcon(resources::picture(resources::kCancel, ui->BitBtn1->iconSize()));
+    ui->Image1->setPixmap(resources::picture(resources::kSearch, ui->Image1->size()));
     ui->Image1->installEventFilter(this);
     for (QLabel *label : {ui->Label3, ui->Label4})
         label->adjustSize();
     ui->N5->setSeparator(true);
     platform::liftLengthLimits(*this);
 
-    ui->StringGrid1->setModel(&m_book.table());
-    ui->StringGrid1->setUpForTickets();
+    ui->StringGrid1->setUpForTickets(&m_book.table());
 
     // The menu sees its shortcut keys before the focused text control does.
     auto *shortcutsFirst

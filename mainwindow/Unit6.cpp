@@ -18,7 +18,9 @@ TAboutBox::TAboutBox(QWidget *parent)
     platform::centreOnScreen(*this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     platform::setPixelFont(ui->ProductName, platform::kTimesNewRoman, 13, platform::Bold);
-    ui->ProgramIcon->setPixmap(resources::load(resources::kProgram));
+    // Stretched to its place, as the box shows it.
+    ui->ProgramIcon->setPixmap(
+        resources::picture(resources::kProgram, ui->ProgramIcon->size(), Qt::IgnoreAspectRatio));
     ui->Version->adjustSize();
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }

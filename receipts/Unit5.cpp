@@ -35,9 +35,7 @@ TForm5::TForm5(TicketBook &book, QWidget *parent)
     platform::setPixelFont(ui->Label1, platform::kTimesNewRoman, kQuestionPixels,
                            platform::Bold | platform::Italic);
     resources::setUpOkCancel(*ui->BitBtn1, *ui->BitBtn2, kButtonPixels);
-    ui->Image1->setPixmap(
-        resources::load(resources::kPrint)
-            .scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->Image1->setPixmap(resources::picture(resources::kPrint, ui->Image1->size()));
 
     // The receipt fonts, in points, so that they keep their size on any printer.
     const ReceiptFonts fonts = standardReceiptFonts();

@@ -171,6 +171,30 @@ bool PendingFile::copyFrom(int from, qint64 start, qint64 size)
     return true;
 }
 
+bool PendingFile::writeAt(off_t offset, QByteArrayView bytes)
+{
+    // A write at the position, through the watched writes, and back to the end for the next.
+    if (::lseek(m_file, offset, SEEK_SET) != offset || !writeAll(m_file, bytes)
+        || ::lseek(m_file, 0, SEEK_END) < 0)
+        return fail();
+    return true;
+}
+
+FileDescriptor PendingFile::reopenToRead()
+{
+    // An unnamed file is reached through its descriptor's link in /proc, which opens the file
+    // itself, not a path.
+    const QByteArray path = m_pendingName.isEmpty()
+        ? QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_file)
+        : m_pendingName;
+    FileDescriptor file(
+        ::openat(m_pendingName.isEmpty() ? AT_FDCWD : m_folder, path.constData(),
+                 O_RDONLY | O_CLOEXEC | (m_pendingName.isEmpty() ? 0 : O_NOFOLLOW)));
+    if (!file.isValid())
+        fail();
+    return file;
+}
+
 bool PendingFile::setOwner(uid_t owner, gid_t group)
 {
     struct stat status;

@@ -14,8 +14,9 @@ void setUp(QPushButton &button, const QString &picture, int fontPixels)
 {
     button.setFont(platform::pixelFont(platform::kTimesNewRoman, fontPixels,
                                        platform::Bold | platform::Italic));
-    button.setIcon(load(picture));
-    button.setIconSize(QSize(kButtonPictureSize, kButtonPictureSize));
+    const QSize size(kButtonPictureSize, kButtonPictureSize);
+    button.setIcon(resources::picture(picture, size));
+    button.setIconSize(size);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ tolvik_not_on_windows("a named pipe and a register only root may read, as nobody
   tools_RegisterChunks)
 tolvik_not_on_windows("/dev/full, a device that is always full; Windows has none"
   tools_LostOutput)
+tolvik_not_on_windows("a named pipe and /dev/stdout as the workbook's output, read back by Python and LibreOffice"
+  tools_WorkbookStream)
 tolvik_not_on_windows("POSIX owners, groups, modes and links of the register"
   register_RegisterFileMode)
 tolvik_not_on_windows("POSIX file locks, link owners and users; the Windows lock file is tested in win32_RegisterLock"

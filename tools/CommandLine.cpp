@@ -4,9 +4,10 @@
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
 #include "tools/FileName.h"
-#include "tools/OutputFile.h"
+#include "tools/OutputStream.h"
 #include "tools/PathRules.h"
 #include "tools/RegisterCheck.h"
+#include "tools/RegisterChunks.h"
 #include "tools/RegisterInput.h"
 #include "tools/RegisterRestore.h"
 #include "tools/ToolText.h"
@@ -100,6 +101,8 @@ QString registerArgument(const Arguments &arguments, qsizetype index = 0)
     return arguments.positional.size() > index ? arguments.positional[index] : kDefaultRegister;
 }
 
+int exportCsv(const QString &file, const std::optional<QString> &output, const Console &console);
+
 // The workbook's waiting days count up to the day of now.
 int exportCommand(const Arguments &arguments, const Console &console, const QDateTime &now)
 {
@@ -109,29 +112,58 @@ int exportCommand(const Arguments &arguments, const Console &console, const QDat
                              .arg(quoted(*arguments.output)));
     if (arguments.output && arguments.output->endsWith(u".xlsx", Qt::CaseInsensitive)) {
         QString error;
-        if (!exportXlsx(file, *arguments.output, now.date(), &error)) {
+        if (!exportXlsx(file, *arguments.output, now, &error)) {
             console.complain(error);
             return kExitFailed;
         }
         return kExitDone;
     }
-    const FileBytes input = readWholeFile(file);
-    if (!input.read()) {
-        console.complain(input.message);
-        return kExitFailed;
-    }
-    const QByteArray csv = CsvWriter::exportRegister(input.bytes);
-    if (!arguments.output) {
-        if (!console.out(csv)) {
-            console.complain(
-                QStringLiteral("Не удалось вывести таблицу: %1").arg(systemReason(errno)));
+    return exportCsv(file, arguments.output, console);
+}
+
+// The CSV goes out as it is made, a buffer at a time: to standard output, or into the new
+// file that takes the output's name once it is complete.
+int exportCsv(const QString &file, const std::optional<QString> &output, const Console &console)
+{
+    const RegisterRecords records(file);
+    std::optional<OutputStream> stream;
+    int outError = 0;
+    CsvWriter csv([&](QByteArrayView bytes) {
+        if (stream)
+            return stream->write(bytes);
+        if (console.out(bytes))
+            return true;
+        outError = errno;
+        return false;
+    });
+    // Nothing goes out before the register is open: a register that cannot be read leaves
+    // standard output and the output file as they were.
+    ChunkedRead read;
+    if (records.openFailure().isEmpty() && output) {
+        stream.emplace(*output);
+        if (!stream->open()) {
+            console.complain(stream->error());
             return kExitFailed;
         }
-        return kExitDone;
     }
-    QString error;
-    if (!writeOutput(*arguments.output, csv, &error)) {
-        console.complain(error);
+    if (records.openFailure().isEmpty())
+        read = records.forEach([&csv](QByteArrayView record) { csv.addRecord(record); });
+    if (!read.read) {
+        console.complain(records.openFailure().isEmpty() ? read.message : records.openFailure());
+        return kExitFailed;
+    }
+    const bool written = csv.finish();
+    if (!written && stream) {
+        console.complain(stream->error());
+        return kExitFailed;
+    }
+    if (!written) {
+        console.complain(
+            QStringLiteral("Не удалось вывести таблицу: %1").arg(systemReason(outError)));
+        return kExitFailed;
+    }
+    if (stream && !stream->commit()) {
+        console.complain(stream->error());
         return kExitFailed;
     }
     return kExitDone;
@@ -294,13 +326,14 @@ QString helpText()
         "      ВЫХОД заменяется только готовым целиком, с прежними правами и владельцем;\n"
         "      в канал или устройство пишет, как оболочка с «>». Ячейка, которую\n"
         "      электронная таблица приняла бы за формулу (в начале «=», «@», табуляция,\n"
-        "      возврат каретки, или «+», «-», когда это не телефон и не число),\n"
-        "      начинается с апострофа.\n"
+        "      возврат каретки, или «+», «-», когда это не телефон и не число; управляющие\n"
+        "      символы перед ними не в счёт), начинается с апострофа.\n"
         "  tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx\n"
         "      Книга Excel из шести листов; тексты в ней - текстовые ячейки, даты -\n"
         "      даты, числа - числа:\n"
         "      «Квитанции» - все квитанции: даты приема и возврата - даты ДД.ММ.ГГГГ,\n"
-        "        целые цены, себестоимость и цены - числа;\n"
+        "        номера квитанций, целые цены, себестоимость и цены - числа (номер с\n"
+        "        нулем впереди или длиннее 15 цифр - текст);\n"
         "      «Настройка квитанции» - три строки шапки квитанции;\n"
         "      «По месяцам» - каждый месяц от первого до последнего: принято, выдано,\n"
         "        себестоимость, взято с клиентов, заработано и средний заработок на\n"

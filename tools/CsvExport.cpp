@@ -1,4 +1,4 @@
-// Writing CSV straight into one buffer: the full register is 65534 lines.
+// Writing CSV into one buffer of a fixed size, a cell's bytes in runs.
 #include "tools/CsvExport.h"
 
 #include "platform/Cp1251.h"
@@ -9,6 +9,11 @@
 
 namespace tools {
 namespace {
+
+constexpr qsizetype kBufferSize = 256 * 1024;
+// The most one line takes: each cell quoted, with the apostrophe, every byte three in UTF-8.
+constexpr qsizetype kLongestLine
+    = tickets::kColumnCount * (3 + 3 * tickets::kMaxFieldText) + tickets::kColumnCount + 2;
 
 // A cell is quoted when it holds the separator, a quote or a line break; a quote inside is
 // doubled.
@@ -36,21 +41,29 @@ bool isPlainNumber(QByteArrayView bytes)
 }
 
 // Whether a spreadsheet opening the CSV could take the cell for a formula. The code page
-// keeps ASCII as it is, so the bytes tell.
+// keeps ASCII as it is, so the bytes tell. A spreadsheet may drop control characters before
+// it reads a cell (LibreOffice drops a leading NUL, and then computes "=2+2"), so the
+// character that counts is the first one after any leading C0 controls.
 bool runsAsFormula(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return false;
-    switch (bytes.front()) {
+    if (bytes.front() == '\t' || bytes.front() == '\r')
+        return true;
+    qsizetype first = 0;
+    while (first < bytes.size() && static_cast<unsigned char>(bytes[first]) < 0x20)
+        ++first;
+    const QByteArrayView rest = bytes.sliced(first);
+    if (rest.isEmpty())
+        return false;
+    switch (rest.front()) {
     case '=':
     case '@':
-    case '\t':
-    case '\r':
         return true;
     case '+':
     case '-':
         // Also the status "-" and the receipt marks "+" and "-", which stay as they are.
-        return !isPlainNumber(bytes);
+        return !isPlainNumber(rest);
     default:
         return false;
     }
@@ -93,52 +106,109 @@ const CsvWriter::Utf8Table &CsvWriter::utf8Table()
     return table;
 }
 
-CsvWriter::CsvWriter()
+CsvWriter::CsvWriter(Sink sink)
+    : m_sink(std::move(sink))
+    , m_buffer(new char[kBufferSize])
+    , m_end(m_buffer.get())
+    , m_utf8(utf8Table())
 {
-    m_out.append("\xEF\xBB\xBF");
-    const Utf8Table &utf8 = utf8Table();
+    reserve(kLongestLine);
+    std::memcpy(m_end, "\xEF\xBB\xBF", 3);
+    m_end += 3;
+    // The captions are short texts of the code page, cells like any other.
     for (int c = 0; c < tickets::kColumnCount; ++c) {
         if (c > 0)
-            m_out.append(';');
-        addCell(platform::toCp1251(QStringView(tickets::kHeaderTexts[c])), utf8);
+            *m_end++ = ';';
+        addCell(platform::toCp1251(QStringView(tickets::kHeaderTexts[c])));
     }
-    m_out.append("\r\n");
+    *m_end++ = '\r';
+    *m_end++ = '\n';
 }
+
+CsvWriter::~CsvWriter() = default;
 
 QByteArray CsvWriter::exportRegister(const QByteArray &registerBytes)
 {
-    CsvWriter writer;
+    QByteArray csv;
     // Cyrillic takes two bytes in UTF-8; a ticket holds about 130 characters on average.
-    writer.m_out.reserve(registerBytes.size() / 3);
-    const Utf8Table &utf8 = utf8Table();
-    tickets::forEachTicketRecord(registerBytes, [&](QByteArrayView record) {
-        for (int c = 0; c < tickets::kColumnCount; ++c) {
-            if (c > 0)
-                writer.m_out.append(';');
-            writer.addCell(tickets::fieldBytes(record, c), utf8);
-        }
-        writer.m_out.append("\r\n");
+    csv.reserve(registerBytes.size() / 3);
+    CsvWriter writer([&csv](QByteArrayView bytes) {
+        csv.append(bytes);
         return true;
     });
-    return writer.m_out;
+    tickets::forEachTicketRecord(registerBytes, [&](QByteArrayView record) {
+        writer.addRecord(record);
+        return true;
+    });
+    writer.finish();
+    return csv;
 }
 
-// A cell from its code page bytes: each byte through the UTF-8 of its character.
-void CsvWriter::addCell(QByteArrayView bytes, const Utf8Table &utf8)
+void CsvWriter::addRecord(QByteArrayView record)
+{
+    reserve(kLongestLine);
+    for (int c = 0; c < tickets::kColumnCount; ++c) {
+        if (c > 0)
+            *m_end++ = ';';
+        addCell(tickets::fieldBytes(record, c));
+    }
+    *m_end++ = '\r';
+    *m_end++ = '\n';
+}
+
+bool CsvWriter::finish()
+{
+    flush();
+    return !m_failed;
+}
+
+void CsvWriter::reserve(qsizetype room)
+{
+    if (m_buffer.get() + kBufferSize - m_end < room)
+        flush();
+}
+
+void CsvWriter::flush()
+{
+    const QByteArrayView bytes(m_buffer.get(), m_end - m_buffer.get());
+    if (!m_failed && !bytes.isEmpty() && !m_sink(bytes))
+        m_failed = true;
+    m_end = m_buffer.get();
+}
+
+// A cell from its code page bytes, into room made for it: runs of ASCII other than the quote
+// as they are, which is their UTF-8, and each other byte through the UTF-8 of its character.
+void CsvWriter::addCell(QByteArrayView bytes)
 {
     const bool quote = needsQuotes(bytes);
+    char *out = m_end;
     if (quote)
-        m_out.append('"');
+        *out++ = '"';
     if (runsAsFormula(bytes))
-        m_out.append('\'');
-    for (char b : bytes) {
-        if (b == '"')
-            m_out.append('"');
-        const Utf8Table::Entry &entry = utf8.bytes[static_cast<unsigned char>(b)];
-        m_out.append(entry.text, entry.size);
+        *out++ = '\'';
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        const char *const run = at;
+        while (at < end && static_cast<unsigned char>(*at) < 0x80 && *at != '"')
+            ++at;
+        std::memcpy(out, run, size_t(at - run));
+        out += at - run;
+        if (at == end)
+            break;
+        if (*at == '"') {
+            *out++ = '"';
+            *out++ = '"';
+        } else {
+            const Utf8Table::Entry &entry = m_utf8.bytes[static_cast<unsigned char>(*at)];
+            std::memcpy(out, entry.text, sizeof entry.text);
+            out += entry.size;
+        }
+        ++at;
     }
     if (quote)
-        m_out.append('"');
+        *out++ = '"';
+    m_end = out;
 }
 
 } // namespace tools

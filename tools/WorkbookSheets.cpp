@@ -170,28 +170,32 @@ void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const Q
     const int daysColumn = int(std::size(kShown));
 
     SheetRow row = 1;
-    for (const WaitingTicket &ticket : figures.waiting()) {
+    figures.forEachWaiting([&](const WaitingTicket &ticket) {
         for (int i = 0; i < daysColumn; ++i) {
             const int column = kShown[i];
             if (column == colIntakeDate)
                 sheet.writeDateText(row, i, ticket.cells[column]);
+            else if (column == colTicketNo)
+                sheet.writeWholeNumberText(row, i, ticket.cells[column]);
             else
                 sheet.writeText(row, i, ticket.cells[column]);
         }
         if (ticket.intake)
             sheet.writeWhole(row, daysColumn, double(ticket.intake->daysTo(today)));
         ++row;
-    }
+    });
 }
 
-void writeVisitsSheet(XlsxSheet &sheet, const QString &keyCaption,
-                      const std::vector<VisitLine> &lines)
+void writeVisitsSheet(XlsxSheet &sheet, const WorkbookFigures &figures,
+                      WorkbookFigures::VisitKey key)
 {
+    const QString keyCaption = QString::fromUtf16(
+        kHeaderTexts[key == WorkbookFigures::VisitKey::ClientPhone ? colClientPhone : colImei]);
     sheet.writeHeader({keyCaption, QStringLiteral("Квитанций"), QStringLiteral("Первый прием"),
                        QStringLiteral("Последний прием"), QStringLiteral("Взято с клиентов"),
                        QStringLiteral("ФИО последнего"), kUnreadableCaption});
     SheetRow row = 1;
-    for (const VisitLine &line : lines) {
+    figures.forEachVisit(key, [&](const VisitLine &line) {
         sheet.writeText(row, 0, line.key);
         sheet.writeWhole(row, 1, line.tickets);
         if (line.firstIntake)
@@ -202,7 +206,7 @@ void writeVisitsSheet(XlsxSheet &sheet, const QString &keyCaption,
         sheet.writeText(row, 5, line.lastClient);
         sheet.writeText(row, 6, unreadableCellsText(line.unreadable));
         ++row;
-    }
+    });
 }
 
 } // namespace tools

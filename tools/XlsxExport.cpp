@@ -1,10 +1,10 @@
 // The workbook written by our own sheet and zip writers: rows compressed as they are written,
-// strings inline, the archive made in memory and put in place as a whole.
+// strings inline, the archive written into the output file as it is made.
 #include "tools/XlsxExport.h"
 
 #include "register/PackedRows.h"
 #include "register/TicketRecord.h"
-#include "tools/OutputFile.h"
+#include "tools/OutputStream.h"
 #include "tools/RegisterChunks.h"
 #include "tools/ToolText.h"
 #include "tools/WorkbookFigures.h"
@@ -30,9 +30,11 @@ bool isDateColumn(int column)
     return column == colIntakeDate || column == colReturnDate;
 }
 
+// The ticket number too, so that the tickets sort by it as numbers.
 bool isNumberColumn(int column)
 {
-    return column == colEstimatedPrice || column == colCost || column == colCharged;
+    return column == colTicketNo || column == colEstimatedPrice || column == colCost
+        || column == colCharged;
 }
 
 void writeTicket(XlsxSheet &sheet, SheetRow row, const RowCells &cells)
@@ -47,12 +49,8 @@ void writeTicket(XlsxSheet &sheet, SheetRow row, const RowCells &cells)
                 continue;
             }
         } else if (isNumberColumn(c)) {
-            if (const auto value = spreadsheetWholeNumber(cell)) {
-                // The cell shows the very text, so it is as wide as the text.
-                sheet.fitWidth(c, cell.size());
-                sheet.writeNumberCell(row, c, *value, sheet.formats().whole);
-                continue;
-            }
+            sheet.writeWholeNumberText(row, c, cell);
+            continue;
         }
         sheet.writeText(row, c, cell);
     }
@@ -70,11 +68,20 @@ void writeReceiptLines(XlsxSheet &receipt, const ReceiptLines &lines)
 }
 
 // Gives each ticket of the register to take, in file order, and the receipt lines of the last
-// one to *lines; false with a message in *error when the register cannot be read through.
+// one to *lines; false with a message in *error when the register cannot be read through. It
+// is called twice, and the second time must give what the first gave: otherwise it says so.
 using TicketSource = std::function<bool(const std::function<void(const RowCells &)> &take,
                                         ReceiptLines *lines, QString *error)>;
 
-bool writeWorkbook(const TicketSource &source, const QString &path, const QDate &today,
+QStringList ticketCaptions()
+{
+    QStringList captions;
+    for (const char16_t *caption : kHeaderTexts)
+        captions << QString::fromUtf16(caption);
+    return captions;
+}
+
+bool writeWorkbook(const TicketSource &source, const QString &path, const QDateTime &now,
                    QString *error)
 {
     const QStringList names = {ticketsSheetName(), receiptSheetName(), monthsSheetName(),
@@ -85,51 +92,85 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
         sheets.push_back(std::make_unique<XlsxSheet>(formats));
     sheets[0]->select();
 
-    // One pass over the register: each ticket goes to its row of the first sheet at once
-    // and into the figures of the others, which are written once all are known.
-    XlsxSheet &tickets = *sheets[0];
-    QStringList captions;
-    for (const char16_t *caption : kHeaderTexts)
-        captions << QString::fromUtf16(caption);
-    tickets.writeHeader(captions);
+    // The tickets' sheet is too large to keep: the first read of the register measures it
+    // (its extent, its columns, the styles its rows number) and gathers the figures of the
+    // others; its rows are made on the second read, as they go into the file.
+    XlsxSheet &measured = *sheets[0];
+    measured.measureOnly();
+    measured.writeHeader(ticketCaptions());
     WorkbookFigures figures;
     SheetRow row = 1;
     ReceiptLines lines;
     const bool read = source(
         [&](const RowCells &cells) {
-            writeTicket(tickets, row++, cells);
+            writeTicket(measured, row++, cells);
             figures.addTicket(cells);
         },
         &lines, error);
     if (!read)
         return false;
+    // The summaries of every ticket (those waiting, the clients, the phones) are as large as
+    // the register: measured now and made again as they go into the file, from the figures.
+    const auto writeSummary = [&](int index, XlsxSheet &sheet) {
+        if (index == 3)
+            writeWaitingSheet(sheet, figures, now.date());
+        else
+            writeVisitsSheet(sheet, figures,
+                             index == 4 ? WorkbookFigures::VisitKey::ClientPhone
+                                        : WorkbookFigures::VisitKey::Imei);
+    };
+    constexpr int kFirstSummary = 3;
     writeReceiptLines(*sheets[1], lines);
     const std::optional<ColumnChart> chart = writeMonthsSheet(*sheets[2], figures);
-    writeWaitingSheet(*sheets[3], figures, today);
-    writeVisitsSheet(*sheets[4], QString::fromUtf16(kHeaderTexts[colClientPhone]),
-                     figures.clients());
-    writeVisitsSheet(*sheets[5], QString::fromUtf16(kHeaderTexts[colImei]), figures.phones());
-
-    // The archive in one buffer, made large enough at once: its sheets' rows, compressed
-    // already, and room for the rest, which is small.
-    constexpr qsizetype kRoomBesideRows = 1024 * 1024;
-    qsizetype rowsSize = 0;
+    for (int i = kFirstSummary; i < int(sheets.size()); ++i) {
+        sheets[std::size_t(i)]->measureOnly();
+        writeSummary(i, *sheets[std::size_t(i)]);
+    }
     for (const auto &sheet : sheets)
-        rowsSize += sheet->complete();
-    QByteArray book;
-    book.reserve(rowsSize + kRoomBesideRows);
-    ZipWriter zip([&book](QByteArrayView bytes) {
-        book.append(bytes.data(), bytes.size());
-        return true;
-    });
+        sheet->complete();
+
+    OutputStream output(path);
+    if (!output.open()) {
+        *error = output.error();
+        return false;
+    }
+    ZipWriter zip([&output](QByteArrayView bytes) { return output.write(bytes); }, now,
+                  output.rewritable()
+                      ? ZipWriter::Rewriter([&output](quint64 offset, QByteArrayView bytes) {
+                            return output.writeAt(offset, bytes);
+                        })
+                      : ZipWriter::Rewriter());
     const int sheetCount = int(names.size());
+    const auto sheetName = [](int i) {
+        return "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml";
+    };
     bool written
         = zip.addEntry("[Content_Types].xml", contentTypesXml(sheetCount, chart.has_value()))
         && zip.addEntry("_rels/.rels", packageRelationshipsXml())
         && zip.addEntry("xl/_rels/workbook.xml.rels", workbookRelationshipsXml(sheetCount));
-    for (int i = 0; i < sheetCount && written; ++i)
-        written = sheets[std::size_t(i)]->writeTo(
-            zip, "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml");
+
+    XlsxSheet tickets(formats);
+    written = written && tickets.startStream(zip, "xl/worksheets/sheet1.xml", measured.headXml());
+    if (written) {
+        tickets.writeHeader(ticketCaptions());
+        row = 1;
+        ReceiptLines again;
+        written = source([&](const RowCells &cells) { writeTicket(tickets, row++, cells); }, &again,
+                         error);
+        if (!written)
+            return false;
+        written = tickets.endStream();
+    }
+    for (int i = 1; i < kFirstSummary && written; ++i)
+        written = sheets[std::size_t(i)]->writeTo(zip, sheetName(i));
+    for (int i = kFirstSummary; i < sheetCount && written; ++i) {
+        XlsxSheet summary(formats);
+        written = summary.startStream(zip, sheetName(i), sheets[std::size_t(i)]->headXml());
+        if (written) {
+            writeSummary(i, summary);
+            written = summary.endStream();
+        }
+    }
     written = written && zip.addEntry("xl/workbook.xml", workbookXml(names));
     if (chart) {
         written = written && zip.addEntry("xl/charts/chart1.xml", chartXml(*chart))
@@ -142,14 +183,20 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDate 
             && zip.addEntry("xl/worksheets/_rels/sheet3.xml.rels", sheetDrawingRelationshipsXml())
             && zip.addEntry("xl/drawings/_rels/drawing1.xml.rels", drawingRelationshipsXml());
     }
-    written = written && zip.addEntry("docProps/core.xml", coreXml(QDateTime::currentDateTimeUtc()))
+    written = written && zip.addEntry("docProps/core.xml", coreXml(now.toUTC()))
         && zip.addEntry("docProps/app.xml", documentPropertiesXml(names)) && zip.finish();
     if (!written) {
-        *error = QStringLiteral("Не удалось записать книгу: %1").arg(zip.errorText());
+        // A file that could not be written says why in the file's own words.
+        *error = !output.error().isEmpty()
+            ? output.error()
+            : QStringLiteral("Не удалось записать книгу: %1").arg(zip.errorText());
         return false;
     }
-    sheets.clear(); // their compressed rows are in the book now
-    return writeOutput(path, book, error);
+    if (!output.commit()) {
+        *error = output.error();
+        return false;
+    }
+    return true;
 }
 
 // The record's cells decoded into cells, whose strings' room is reused from ticket to ticket.
@@ -201,27 +248,38 @@ std::optional<double> spreadsheetWholeNumber(QStringView text)
     return double(digits.size() == text.size() ? value : -value);
 }
 
-bool exportXlsx(const QString &registerPath, const QString &path, const QDate &today,
+bool exportXlsx(const QString &registerPath, const QString &path, const QDateTime &now,
                 QString *error)
 {
+    const RegisterRecords records(registerPath);
+    std::optional<ChunkedRead> first;
     const TicketSource source = [&](const auto &take, ReceiptLines *lines, QString *failure) {
         RowCells cells;
-        const ChunkedRead read = forEachTicketRecordIn(registerPath, [&](QByteArrayView record) {
-            decodeTicketInto(record, cells);
-            take(cells);
-        });
+        const ChunkedRead read = records.forEach(
+            [&](QByteArrayView record) {
+                decodeTicketInto(record, cells);
+                take(cells);
+            },
+            true);
         if (!read.read) {
             *failure = read.message;
             return false;
         }
+        // Written in place while it was read: the workbook would not be of one register.
+        if (first && (first->crc != read.crc || first->recordBytes != read.recordBytes)) {
+            *failure = QStringLiteral("База %1 изменилась, пока её выгружали; выгрузите её ещё раз")
+                           .arg(quoted(registerPath));
+            return false;
+        }
+        first = read;
         if (const auto header = read.lastTicketRecord.header())
             *lines = header->receiptLines;
         return true;
     };
-    return writeWorkbook(source, path, today, error);
+    return writeWorkbook(source, path, now, error);
 }
 
-bool writeXlsx(const RegisterContents &contents, const QString &path, const QDate &today,
+bool writeXlsx(const RegisterContents &contents, const QString &path, const QDateTime &now,
                QString *error)
 {
     const TicketSource source = [&](const auto &take, ReceiptLines *lines, QString *) {
@@ -230,7 +288,7 @@ bool writeXlsx(const RegisterContents &contents, const QString &path, const QDat
         *lines = contents.header.receiptLines;
         return true;
     };
-    return writeWorkbook(source, path, today, error);
+    return writeWorkbook(source, path, now, error);
 }
 
 } // namespace tools

@@ -335,6 +335,12 @@ void XlsxSheet::writeText(SheetRow row, int column, QStringView text)
     if (text.isEmpty())
         return;
     fitWidth(column, text.size());
+    // An escape is at most seven characters: a shorter text is never too long for a cell, and
+    // a measured one needs no UTF-8.
+    if (m_measuring && text.size() * 7 <= kLongestCellText) {
+        startCell(row, column, m_formats.text);
+        return;
+    }
     cellTextInto(text, m_cellText);
     writeTextBytes(row, column, m_cellText, m_formats.text);
 }
@@ -354,16 +360,22 @@ void XlsxSheet::noteCell(SheetRow row, int column)
     }
 }
 
-void XlsxSheet::startCell(SheetRow row, int column, CellFormat *format)
+bool XlsxSheet::startCell(SheetRow row, int column, CellFormat *format)
 {
     noteCell(row, column);
     if (!m_rowOpen || row != m_row) {
         flushRow();
-        m_rowXml += "<row r=\"";
-        appendInteger(m_rowXml, quint64(row) + 1);
-        m_rowXml += "\">";
         m_rowOpen = true;
         m_row = row;
+        if (!m_measuring) {
+            m_rowXml += "<row r=\"";
+            appendInteger(m_rowXml, quint64(row) + 1);
+            m_rowXml += "\">";
+        }
+    }
+    if (m_measuring) {
+        m_rowFormats.push_back(m_formats.slotOf(format));
+        return false;
     }
     m_rowXml += "<c r=\"";
     appendCellName(m_rowXml, row, column);
@@ -371,6 +383,7 @@ void XlsxSheet::startCell(SheetRow row, int column, CellFormat *format)
     // which no cell's text holds, and the format's place.
     const char style[] = {'"', ' ', 's', '=', '"', kStyleMark, char(m_formats.slotOf(format)), '"'};
     m_rowXml.append(style, sizeof style);
+    return true;
 }
 
 void XlsxSheet::flushRow()
@@ -378,6 +391,13 @@ void XlsxSheet::flushRow()
     if (!m_rowOpen)
         return;
     m_rowOpen = false;
+    if (m_measuring) {
+        // The styles are numbered as the row's XML would number them, in its cells' order.
+        for (int slot : m_rowFormats)
+            m_formats.styleOf(m_formats.formatAt(slot));
+        m_rowFormats.clear();
+        return;
+    }
     m_rowXml += "</row>";
     qsizetype plain = 0;
     for (qsizetype mark = m_rowXml.indexOf(kStyleMark); mark >= 0;
@@ -399,7 +419,8 @@ void XlsxSheet::writeTextBytes(SheetRow row, int column, QByteArrayView utf8, Ce
         noteCell(row, column);
         return;
     }
-    startCell(row, column, format);
+    if (!startCell(row, column, format))
+        return;
     const bool keepSpaces = !utf8.isEmpty() && (isCSpace(utf8.front()) || isCSpace(utf8.back()));
     m_rowXml += keepSpaces ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
                            : " t=\"inlineStr\"><is><t>";
@@ -409,7 +430,8 @@ void XlsxSheet::writeTextBytes(SheetRow row, int column, QByteArrayView utf8, Ce
 
 void XlsxSheet::writeNumberCell(SheetRow row, int column, double value, CellFormat *format)
 {
-    startCell(row, column, format);
+    if (!startCell(row, column, format))
+        return;
     m_rowXml += "><v>";
     appendSheetNumber(m_rowXml, value);
     m_rowXml += "</v></c>";
@@ -443,6 +465,17 @@ void XlsxSheet::writeDateText(SheetRow row, int column, QStringView text)
     writeText(row, column, text);
 }
 
+void XlsxSheet::writeWholeNumberText(SheetRow row, int column, QStringView text)
+{
+    if (const auto value = spreadsheetWholeNumber(text)) {
+        // The cell shows the very text, so it is as wide as the text.
+        fitWidth(column, text.size());
+        writeNumberCell(row, column, *value, m_formats.whole);
+        return;
+    }
+    writeText(row, column, text);
+}
+
 void XlsxSheet::fitWidth(int column, qsizetype characters)
 {
     if (std::size_t(column) >= m_widest.size())
@@ -471,15 +504,27 @@ void XlsxSheet::compressRows(bool always)
         // No thread to be had: the chunk is compressed here, after those before it.
         while (!m_compressing.empty())
             takeCompressedPiece();
-        m_rowPieces.push_back(compress(*xml));
+        addPiece(compress(*xml));
     }
     m_rowsXml.reserve(kRowsChunk + 64 * 1024);
 }
 
 void XlsxSheet::takeCompressedPiece()
 {
-    m_rowPieces.push_back(m_compressing.front().get());
+    DeflatedPiece piece = m_compressing.front().get();
     m_compressing.pop_front();
+    addPiece(std::move(piece));
+}
+
+// A streamed sheet's piece goes into the archive at once and is freed; others are kept.
+void XlsxSheet::addPiece(DeflatedPiece piece)
+{
+    if (!m_stream) {
+        m_rowPieces.push_back(std::move(piece));
+        return;
+    }
+    if (!m_streamFailed && !m_stream->addPiece(piece))
+        m_streamFailed = true;
 }
 
 QByteArray XlsxSheet::headXml() const
@@ -539,9 +584,19 @@ qsizetype XlsxSheet::complete()
     return size;
 }
 
+QByteArrayView XlsxSheet::tailXml() const
+{
+    return m_hasDrawing ? QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
+                                         "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                                         "footer=\"0.3\"/><drawing r:id=\"rId1\"/></worksheet>")
+                        : QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
+                                         "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                                         "footer=\"0.3\"/></worksheet>");
+}
+
 bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
 {
-    if (m_written)
+    if (m_written || m_measuring || m_stream)
         return false;
     m_written = true;
     complete();
@@ -549,13 +604,7 @@ bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
     head.append(headXml());
     head.finish(false);
     DeflatedPiece tail;
-    tail.append(m_hasDrawing
-                    ? QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
-                                     "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-                                     "footer=\"0.3\"/><drawing r:id=\"rId1\"/></worksheet>")
-                    : QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
-                                     "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-                                     "footer=\"0.3\"/></worksheet>"));
+    tail.append(tailXml());
     tail.finish(true);
     std::vector<const DeflatedPiece *> pieces {&head};
     for (const DeflatedPiece &piece : m_rowPieces)
@@ -564,6 +613,30 @@ bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
     const bool added = zip.addEntry(name, pieces);
     m_rowPieces.clear(); // in the archive now
     return added;
+}
+
+bool XlsxSheet::startStream(ZipWriter &zip, const QByteArray &name, QByteArrayView head)
+{
+    if (m_written || m_measuring || m_stream || m_anyCell)
+        return false;
+    m_stream = &zip;
+    DeflatedPiece piece;
+    piece.append(head);
+    piece.finish(false);
+    m_streamFailed = !zip.startEntry(name) || !zip.addPiece(piece);
+    return !m_streamFailed;
+}
+
+bool XlsxSheet::endStream()
+{
+    if (m_written || !m_stream)
+        return false;
+    m_written = true;
+    complete();
+    DeflatedPiece tail;
+    tail.append(tailXml());
+    tail.finish(true);
+    return !m_streamFailed && m_stream->addPiece(tail) && m_stream->endEntry();
 }
 
 } // namespace tools

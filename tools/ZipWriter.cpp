@@ -17,6 +17,7 @@ constexpr qsizetype kOutputRoom = 64 * 1024;
 constexpr quint64 kLargest32 = std::numeric_limits<quint32>::max();
 constexpr quint16 kVersion = 20; // 2.0: deflate
 constexpr quint16 kDeflated = 8;
+constexpr quint16 kSizesFollow = 1 << 3; // the general-purpose flag of a data descriptor
 
 void putLe16(QByteArray &out, quint16 value)
 {
@@ -111,14 +112,14 @@ void DeflatedPiece::deflateInput(int flush)
     }
 }
 
-ZipWriter::ZipWriter(Sink sink)
+ZipWriter::ZipWriter(Sink sink, const QDateTime &time, Rewriter rewrite)
     : m_sink(std::move(sink))
+    , m_rewrite(std::move(rewrite))
 {
     // The entries' time, as a zip keeps it: local time in two-second steps, from 1980 on.
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate day = now.date();
-    const QTime time = now.time();
-    m_dosTime = quint16(time.hour() << 11 | time.minute() << 5 | time.second() / 2);
+    const QDate day = time.date();
+    const QTime clock = time.time();
+    m_dosTime = quint16(clock.hour() << 11 | clock.minute() << 5 | clock.second() / 2);
     m_dosDate = day.year() >= 1980 && day.year() <= 2107
         ? quint16((day.year() - 1980) << 9 | day.month() << 5 | day.day())
         : quint16(1 << 5 | 1);
@@ -139,45 +140,53 @@ bool ZipWriter::put(QByteArrayView bytes)
     return true;
 }
 
-bool ZipWriter::addEntry(const QByteArray &name, const std::vector<const DeflatedPiece *> &pieces)
+QByteArray ZipWriter::localHeader(const Entry &entry) const
 {
-    if (m_failed || m_finished)
-        return false;
-    quint32 crc = quint32(crc32(0, nullptr, 0));
-    quint64 size = 0;
-    quint64 compressedSize = 0;
-    for (const DeflatedPiece *piece : pieces) {
-        if (piece->failed())
-            return fail(QStringLiteral("не удалось сжать часть книги"));
-        crc = quint32(crc32_combine(crc, piece->crc(), z_off_t(piece->size())));
-        size += piece->size();
-        compressedSize += quint64(piece->compressed().size());
-    }
-    if (size > kLargest32 || compressedSize > kLargest32 || m_offset > kLargest32
-        || m_entries.size() >= 0xFFFF || name.size() > 0xFFFF)
-        return fail(QStringLiteral("книга больше, чем вмещает zip без zip64"));
-
     QByteArray header;
     putLe32(header, 0x04034b50);
     putLe16(header, kVersion);
-    putLe16(header, 0); // flags: sizes are in this header
+    putLe16(header, entry.descriptor ? kSizesFollow : 0);
     putLe16(header, kDeflated);
     putLe16(header, m_dosTime);
     putLe16(header, m_dosDate);
-    putLe32(header, crc);
-    putLe32(header, quint32(compressedSize));
-    putLe32(header, quint32(size));
-    putLe16(header, quint16(name.size()));
+    // With a data descriptor, the header's CRC and sizes are zero.
+    putLe32(header, entry.descriptor ? 0 : entry.crc);
+    putLe32(header, entry.descriptor ? 0 : quint32(entry.compressedSize));
+    putLe32(header, entry.descriptor ? 0 : quint32(entry.size));
+    putLe16(header, quint16(entry.name.size()));
     putLe16(header, 0); // no extra field
-    header += name;
-    const quint64 offset = m_offset;
-    if (!put(header))
+    header += entry.name;
+    return header;
+}
+
+bool ZipWriter::sizesFit(const Entry &entry)
+{
+    if (entry.size > kLargest32 || entry.compressedSize > kLargest32 || m_offset > kLargest32)
+        return fail(QStringLiteral("книга больше, чем вмещает zip без zip64"));
+    return true;
+}
+
+bool ZipWriter::addEntry(const QByteArray &name, const std::vector<const DeflatedPiece *> &pieces)
+{
+    if (m_failed || m_finished || m_entryOpen)
+        return false;
+    Entry entry {name, quint32(crc32(0, nullptr, 0)), 0, 0, m_offset, false};
+    for (const DeflatedPiece *piece : pieces) {
+        if (piece->failed())
+            return fail(QStringLiteral("не удалось сжать часть книги"));
+        entry.crc = quint32(crc32_combine(entry.crc, piece->crc(), z_off_t(piece->size())));
+        entry.size += piece->size();
+        entry.compressedSize += quint64(piece->compressed().size());
+    }
+    if (m_entries.size() >= 0xFFFF || name.size() > 0xFFFF)
+        return fail(QStringLiteral("книга больше, чем вмещает zip без zip64"));
+    if (!sizesFit(entry) || !put(localHeader(entry)))
         return false;
     for (const DeflatedPiece *piece : pieces) {
         if (!put(piece->compressed()))
             return false;
     }
-    m_entries.push_back({name, crc, compressedSize, size, offset});
+    m_entries.push_back(entry);
     return true;
 }
 
@@ -189,9 +198,56 @@ bool ZipWriter::addEntry(const QByteArray &name, QByteArrayView content)
     return addEntry(name, {&piece});
 }
 
+bool ZipWriter::startEntry(const QByteArray &name)
+{
+    if (m_failed || m_finished || m_entryOpen)
+        return false;
+    if (m_entries.size() >= 0xFFFF || name.size() > 0xFFFF || m_offset > kLargest32)
+        return fail(QStringLiteral("книга больше, чем вмещает zip без zip64"));
+    // The header is written now with what is not known yet as zero, and either written again
+    // once it is known or followed by a data descriptor.
+    m_entries.push_back({name, quint32(crc32(0, nullptr, 0)), 0, 0, m_offset, !m_rewrite});
+    m_entryOpen = true;
+    return put(localHeader(m_entries.back()));
+}
+
+bool ZipWriter::addPiece(const DeflatedPiece &piece)
+{
+    if (m_failed || m_finished || !m_entryOpen)
+        return false;
+    if (piece.failed())
+        return fail(QStringLiteral("не удалось сжать часть книги"));
+    Entry &entry = m_entries.back();
+    entry.crc = quint32(crc32_combine(entry.crc, piece.crc(), z_off_t(piece.size())));
+    entry.size += piece.size();
+    entry.compressedSize += quint64(piece.compressed().size());
+    return sizesFit(entry) && put(piece.compressed());
+}
+
+bool ZipWriter::endEntry()
+{
+    if (m_failed || m_finished || !m_entryOpen)
+        return false;
+    m_entryOpen = false;
+    const Entry &entry = m_entries.back();
+    if (!sizesFit(entry))
+        return false;
+    if (!entry.descriptor) {
+        if (!m_rewrite(entry.offset, localHeader(entry)))
+            return fail(QStringLiteral("не удалось вывести архив"));
+        return true;
+    }
+    QByteArray descriptor;
+    putLe32(descriptor, 0x08074b50);
+    putLe32(descriptor, entry.crc);
+    putLe32(descriptor, quint32(entry.compressedSize));
+    putLe32(descriptor, quint32(entry.size));
+    return put(descriptor);
+}
+
 bool ZipWriter::finish()
 {
-    if (m_failed || m_finished)
+    if (m_failed || m_finished || m_entryOpen)
         return false;
     m_finished = true;
     const quint64 directoryOffset = m_offset;
@@ -200,7 +256,7 @@ bool ZipWriter::finish()
         putLe32(directory, 0x02014b50);
         putLe16(directory, kVersion); // made by: MS-DOS attributes, version 2.0
         putLe16(directory, kVersion);
-        putLe16(directory, 0);
+        putLe16(directory, entry.descriptor ? kSizesFollow : 0);
         putLe16(directory, kDeflated);
         putLe16(directory, m_dosTime);
         putLe16(directory, m_dosDate);

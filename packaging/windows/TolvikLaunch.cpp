@@ -38,6 +38,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         = starter::startProgram(starter::ownFolder() + L"\\tolvik.exe", {}, folder, 0);
     if (!program)
         return fail(L"Не удалось запустить tolvik.exe");
+    // Started from a shortcut, this process may take the foreground and the program it starts
+    // may not, unless allowed: its first window, a message included, would open behind the
+    // others.
+    AllowSetForegroundWindow(GetProcessId(program));
     CloseHandle(program);
     return 0;
 }

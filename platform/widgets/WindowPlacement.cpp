@@ -51,8 +51,11 @@ public:
     DesignedPlace(QWidget &window, const QRect &outer)
         : QObject(&window)
         , m_window(window)
-        , m_outer(outer)
+        , m_outer(fitIntoWorkArea(outer, primaryWorkArea()))
     {
+        // Fitted already here, while the window has no native window: a platform without a
+        // window manager makes it where its widget is and puts it back there when shown,
+        // after a move asked for at Show.
         m_window.resize(m_outer.size());
         m_window.move(m_outer.topLeft());
         m_window.installEventFilter(this);

@@ -6,13 +6,13 @@
 
 #include "../register/RecordBytes.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 #include "register/TicketBook.h"
 #include "tools/CommandLine.h"
 
 #include <QDir>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -405,22 +405,17 @@ private slots:
 private:
     void commands();
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_started;
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
 };
 
 void PowerCut::init()
 {
-    m_started = QDir::currentPath();
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    QVERIFY(QDir::setCurrent(m_folder->path()));
+    m_folder = std::make_unique<testsupport::WorkingFolder>();
 }
 
 void PowerCut::cleanup()
 {
     platform::installFileCalls(nullptr);
-    QDir::setCurrent(m_started);
     m_folder.reset();
 }
 
@@ -468,9 +463,8 @@ void PowerCut::syncLeftOut()
     QVERIFY(syncs > 0);
     for (int left = 0; left < syncs; ++left) {
         // The same history with one sync fewer: recorded again, as the fault would make it.
-        QVERIFY(QDir::setCurrent(m_started));
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_folder->path()));
+        m_folder.reset();
+        m_folder = std::make_unique<testsupport::WorkingFolder>();
         Recorded again = record(command, registerOf(5));
         QVERIFY2(again.succeeded, qPrintable(again.said));
         const QStringList calls = again.recorder->history().calls();

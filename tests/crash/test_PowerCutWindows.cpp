@@ -11,6 +11,7 @@
 
 #include "../register/RecordBytes.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 #include "register/TicketBook.h"
 
@@ -144,22 +145,17 @@ private slots:
     void syncLeftOut();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_started;
+    std::unique_ptr<testsupport::WorkingFolder> m_folder;
 };
 
 void PowerCutWindows::init()
 {
-    m_started = QDir::currentPath();
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    QVERIFY(QDir::setCurrent(m_folder->path()));
+    m_folder = std::make_unique<testsupport::WorkingFolder>();
 }
 
 void PowerCutWindows::cleanup()
 {
     platform::installFileCalls(nullptr);
-    QDir::setCurrent(m_started);
     m_folder.reset();
 }
 
@@ -195,9 +191,8 @@ void PowerCutWindows::syncLeftOut()
     const int syncs = record(records).recorder->history().syncCount();
     QVERIFY(syncs > 0);
     for (int left = 0; left < syncs; ++left) {
-        QVERIFY(QDir::setCurrent(m_started));
-        m_folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_folder->path()));
+        m_folder.reset();
+        m_folder = std::make_unique<testsupport::WorkingFolder>();
         Recorded r = record(records);
         QVERIFY(r.saved);
         const QStringList calls = r.recorder->history().calls();

@@ -4,6 +4,7 @@
 // that is killed; where no lock can be had, the program starts but saves nothing.
 #include "FaultHarness.h"
 #include "FaultRegisters.h"
+#include "ProgramCopy.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 
@@ -41,9 +42,8 @@ struct Program
     QString plugins = QStringLiteral(ANSWERER_PLUGINS);
 };
 
-// The program in a process of its own, on the offscreen platform, with the answerer plugin,
-// which triggers the menu commands named once the main window is shown.
-class Copy
+// A copy of the program that runs the menu commands named once its main window is shown.
+class Copy : public ProgramCopy
 {
 public:
     explicit Copy(const QString &folder, const QString &commands = QString(),
@@ -54,61 +54,25 @@ public:
     // As the user that setpriv's arguments make, where there are any.
     Copy(const QString &folder, const QString &commands, const Program &program,
          const QStringList &asUser)
+        : ProgramCopy(folder, settings(commands, program, asUser))
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), program.plugins);
-        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
-                           QStringLiteral("tolvikanswerer"));
-        environment.insert(QStringLiteral("TOLVIK_ANSWERER_COMMANDS"), commands);
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(folder);
-        if (!asUser.isEmpty())
-            m_process.start(QStringLiteral("setpriv"), asUser + QStringList {program.path});
-        else
-            m_process.start(program.path, {});
-    }
-    ~Copy()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
     }
 
     // The lines the answerer printed until the copy showed its main window or ended: what
     // its start-up came to.
     QStringList startUp() { return linesUntil(kMainWindow); }
-    // The lines until `last` came or the copy ended.
-    QStringList linesUntil(const QString &last)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_lines.contains(last) && timer.elapsed() < 20000) {
-            if (m_process.state() == QProcess::NotRunning)
-                break;
-            m_process.waitForReadyRead(100);
-            readLines();
-        }
-        readLines();
-        return m_lines;
-    }
-    bool endsWithin(int milliseconds)
-    {
-        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(milliseconds);
-    }
-    QProcess &process() { return m_process; }
 
 private:
-    void readLines()
+    static CopySettings settings(const QString &commands, const Program &program,
+                                 const QStringList &asUser)
     {
-        while (m_process.canReadLine())
-            m_lines.append(QString::fromUtf8(m_process.readLine()).chopped(1));
+        CopySettings settings;
+        settings.program = program.path;
+        settings.plugins = program.plugins;
+        settings.commands = commands;
+        settings.asUser = asUser;
+        return settings;
     }
-
-    QProcess m_process;
-    QStringList m_lines;
 };
 
 // The second copy was refused: it said so, showed no main window and ended with 1.

@@ -72,8 +72,7 @@ void GridCellsTest::rowColours()
         table.setCell(colClientName, row, QStringLiteral("Жукова Ш.Ш."));
     }
     mainwindow::TicketGrid grid;
-    grid.setModel(&table);
-    grid.setUpForTickets();
+    grid.setUpForTickets(&table);
     grid.resize(400, 200);
     grid.moveToRow(2);
     const QImage image = grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);

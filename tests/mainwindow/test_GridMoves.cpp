@@ -39,8 +39,7 @@ void GridMovesTest::moveToRow()
     table.setCell(colTicketNo, 1, QStringLiteral("1"));
     table.setCell(colTicketNo, kMaxTickets, QStringLiteral("65534"));
     mainwindow::TicketGrid grid;
-    grid.setModel(&table);
-    grid.setUpForTickets();
+    grid.setUpForTickets(&table);
     grid.resize(400, 200);
     grid.moveToRow(2);
     QSignalSpy picked(&grid, &mainwindow::TicketGrid::picked);

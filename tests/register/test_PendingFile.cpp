@@ -76,6 +76,24 @@ void makeShop()
     QVERIFY(testsupport::writeFile(QStringLiteral("shop/base.dat"), kOld));
 }
 
+// Replaces shop/base.dat with kNew through a pending file that keeps what the old file is:
+// found at its place (tolvik-register), or handed over open (the program's save, which has
+// its register open; the file cannot then be one the user may not read).
+void replaceShopRegister(bool byPlace)
+{
+    Pending pending(!byPlace);
+    const int old = byPlace ? -1 : ::open("shop/base.dat", O_RDONLY | O_CLOEXEC);
+    QVERIFY(old >= 0 || byPlace);
+    const auto closeOld = qScopeGuard([old] {
+        if (old >= 0)
+            ::close(old);
+    });
+    QVERIFY(pending.file.open(0600));
+    QVERIFY(pending.file.write(kNew));
+    QVERIFY(byPlace ? pending.file.keepFileAt(pending.place) : pending.file.keepFileOf(old));
+    QCOMPARE(pending.file.commitReplace(), PendingFile::Replaced::Done);
+}
+
 void addNamingColumn()
 {
     QTest::addColumn<bool>("fixedName");
@@ -118,17 +136,9 @@ private slots:
         if ((before.st_mode & 07777) != mode_t(mode))
             QSKIP("the system does not let this user set that mode");
 
-        {
-            Pending pending(!byPlace);
-            const int old = ::open("shop/base.dat", O_RDONLY | O_CLOEXEC);
-            QVERIFY(old >= 0 || byPlace);
-            const auto closeOld = qScopeGuard([old] { ::close(old); });
-            QVERIFY(pending.file.open(0600));
-            QVERIFY(pending.file.write(kNew));
-            QVERIFY(byPlace ? pending.file.keepFileAt(pending.place)
-                            : pending.file.keepFileOf(old));
-            QCOMPARE(pending.file.commitReplace(), PendingFile::Replaced::Done);
-        }
+        replaceShopRegister(byPlace);
+        if (QTest::currentTestFailed())
+            return;
         struct stat after;
         QVERIFY(::stat("shop/base.dat", &after) == 0);
         QVERIFY(after.st_ino != before.st_ino);
@@ -180,17 +190,9 @@ private slots:
                 QSKIP("new files here do not take the folder's default ACL");
         }
 
-        {
-            Pending pending(!byPlace);
-            const int old = ::open("shop/base.dat", O_RDONLY | O_CLOEXEC);
-            QVERIFY(old >= 0);
-            const auto closeOld = qScopeGuard([old] { ::close(old); });
-            QVERIFY(pending.file.open(0600));
-            QVERIFY(pending.file.write(kNew));
-            QVERIFY(byPlace ? pending.file.keepFileAt(pending.place)
-                            : pending.file.keepFileOf(old));
-            QCOMPARE(pending.file.commitReplace(), PendingFile::Replaced::Done);
-        }
+        replaceShopRegister(byPlace);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(testsupport::readFile(QStringLiteral("shop/base.dat")), kNew);
         errno = 0;
         QCOMPARE(::getxattr("shop/base.dat", "system.posix_acl_access", nullptr, 0), ssize_t(-1));

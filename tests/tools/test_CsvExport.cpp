@@ -103,6 +103,21 @@ private slots:
                        "\"'=HYPERLINK(\"\"http://x?\"\"&C2;\"\"Жми\"\")\";05.03.2009;-20;+;-;"
                        "+(050) 12-34;\"'\rx\";'+1+1;-\r\n");
 
+        // A spreadsheet may drop control characters in front of a cell, so the character after
+        // them counts; the cell keeps every byte, the apostrophe goes first.
+        QStringList behind = ticket(QStringLiteral("1"), QStringLiteral("\0=2+2"));
+        behind[2] = QStringLiteral("\x01\x1F@SUM(1)");
+        behind[3] = QStringLiteral("\0-2+3");
+        behind[4] = QStringLiteral("\0-20");
+        behind[5] = QStringLiteral("\x02+7 912");
+        behind[6] = QStringLiteral("\0\0");
+        behind[8] = QStringLiteral("\x7F=1");
+        behind[11] = QStringLiteral(" =1");
+        QTest::newRow("formulas behind control characters") << registerOf({behind}, 2)
+                                                            << kHead
+                + QByteArrayLiteral("1;'\0=2+2;'\x01\x1F@SUM(1);'\0-2+3;\0-20;\x02+7 912;\0\0;"
+                                    "05.03.2009;\x7F=1;;-; =1;;;\r\n");
+
         // Every byte of the code page, the unassigned 0x98 included, comes out as its
         // character in UTF-8.
         QByteArray record = recordbytes::record(ticket(QStringLiteral("9")), 10);

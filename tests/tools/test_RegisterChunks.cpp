@@ -41,10 +41,10 @@ private slots:
         QTest::addColumn<int>("tailBytes"); // after the last whole record
         QTest::newRow("empty") << 0 << 0;
         QTest::newRow("one") << 1 << 0;
-        using tickets::kRecordsPerChunk;
-        QTest::newRow("one chunk exactly") << kRecordsPerChunk << 0;
-        QTest::newRow("a record past a chunk") << kRecordsPerChunk + 1 << 0;
-        QTest::newRow("three chunks and a cut record") << 2 * kRecordsPerChunk + 500 << 100;
+        using tools::kRecordsPerRead;
+        QTest::newRow("one chunk exactly") << kRecordsPerRead << 0;
+        QTest::newRow("a record past a chunk") << kRecordsPerRead + 1 << 0;
+        QTest::newRow("three chunks and a cut record") << 2 * kRecordsPerRead + 500 << 100;
         QTest::newRow("only a cut record") << 0 << 923;
     }
 

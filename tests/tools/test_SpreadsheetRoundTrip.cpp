@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
+#include "platform/Cp1251.h"
 #include "register/TicketColumns.h"
 #include "tools/XlsxExport.h"
 
@@ -203,7 +204,9 @@ private slots:
             {3, 1, "string", "", QString(50, QChar(u'Щ'))},
             {3, 2, "", "", QString()},
             {3, 7, "string", "", QStringLiteral("5.3.2009")},
-            {3, 0, "string", "", QStringLiteral("3")},
+            // Ticket numbers are numbers, so that the sheet sorts by them.
+            {3, 0, "float", "3", QStringLiteral("3")},
+            {1, 0, "float", "1", QStringLiteral("1")},
         };
         for (const Expected &e : expected) {
             const Cell cell = rows[e.row].value(e.column);
@@ -222,6 +225,62 @@ private slots:
         QCOMPARE(receipt[1].value(1).text, QStringLiteral("Петров П.П."));
         QCOMPARE(receipt[2].value(0).text, QStringLiteral("Контактная информация мастера"));
         QCOMPARE(receipt[2].value(1).text, QStringLiteral("050 111-22-33"));
+    }
+
+    // A formula behind any byte of the code page, and behind any two control characters,
+    // which a spreadsheet may drop before it reads the cell: opened as a spreadsheet opens a
+    // CSV by default, no cell is computed. Only LibreOffice is here: what Excel drops before
+    // a formula is not seen by this test.
+    void csvFormulaBehindAnyPrefixStaysText()
+    {
+        QList<QByteArray> prefixes;
+        for (int b = 0; b < 256; ++b)
+            prefixes << QByteArray(1, char(b));
+        for (int first = 0; first < 0x20; ++first) {
+            for (int second = 0; second < 0x20; ++second)
+                prefixes << QByteArray(1, char(first)) + char(second);
+        }
+        // The formulas and what each would show once computed.
+        const QStringList formulas = {QStringLiteral("=7*6"), QStringLiteral("+7*6"),
+                                      QStringLiteral("-7*6"), QStringLiteral("@SUM(7;6)"),
+                                      QStringLiteral("=HYPERLINK(\"http://example.com\";\"Жми\")")};
+        const QStringList results = {QStringLiteral("42"), QStringLiteral("-42"),
+                                     QStringLiteral("13"), QStringLiteral("Жми")};
+        QList<QStringList> tickets;
+        for (const QByteArray &prefix : prefixes) {
+            QStringList cells = ticket(QString::number(tickets.size() + 1));
+            for (qsizetype f = 0; f < formulas.size(); ++f)
+                cells[1 + f] = platform::fromCp1251(prefix) + formulas[f];
+            tickets << cells;
+        }
+        testsupport::WorkingFolder folder;
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"),
+                                       registerOf(tickets, qint32(tickets.size() + 1))));
+        QCOMPARE(runTool({QStringLiteral("export"), QStringLiteral("--output"),
+                          QStringLiteral("tickets.csv")})
+                     .exitCode,
+                 0);
+        QString error;
+        const QString fods = libreoffice::convertToFlatOds(
+            folder.file(QStringLiteral("tickets.csv")), QStringLiteral("CSV:59,34,76,1"),
+            folder.path(), &error);
+        QVERIFY2(!fods.isEmpty(), qPrintable(error));
+        const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto &rows = sheets.first().rows;
+        // Every ticket read back by its number: a line break in a prefix stays in its cell.
+        QCOMPARE(rows.size(), tickets.size() + 1);
+        for (qsizetype r = 0; r < tickets.size(); ++r) {
+            QCOMPARE(rows[r + 1].value(0).text, tickets[r][0]);
+            for (qsizetype f = 0; f < formulas.size(); ++f) {
+                const Cell cell = rows[r + 1].value(int(1 + f));
+                const QByteArray where = "prefix " + prefixes[r].toHex() + ", "
+                    + formulas[f].toUtf8() + ": " + cell.type.toUtf8() + " " + cell.text.toUtf8();
+                QVERIFY2(cell.type == u"string", where);
+                QVERIFY2(!results.contains(cell.text), where);
+                QVERIFY2(cell.text.endsWith(formulas[f]), where);
+            }
+        }
     }
 };
 

@@ -80,7 +80,7 @@ private slots:
         contents.tickets.push_back(cells);
         QString error;
         QVERIFY2(tools::writeXlsx(contents, folder.file(QStringLiteral("t.xlsx")),
-                                  QDate(2009, 3, 20), &error),
+                                  QDateTime(QDate(2009, 3, 20), QTime(12, 0)), &error),
                  qPrintable(error));
 
         QProcess process;

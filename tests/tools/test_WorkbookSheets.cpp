@@ -183,10 +183,10 @@ private slots:
                                "Дата приема", "Гот.", "Дней ждет"}));
         // From 14 January to the day of the export, 20 March.
         QCOMPARE(cellsOf(waiting->rows[1]),
-                 (QStringList {"11", "Без телефона", "-", "Nokia 3310", "", "не вкл.",
+                 (QStringList {number(11), "Без телефона", "-", "Nokia 3310", "", "не вкл.",
                                "date:2009-01-14", "-", number(65)}));
         QCOMPARE(cellsOf(waiting->rows[2]).mid(0, 8),
-                 (QStringList {"14", "Сидоров", "0990000000", "Nokia 3310", "359999999999999",
+                 (QStringList {number(14), "Сидоров", "0990000000", "Nokia 3310", "359999999999999",
                                "не вкл.", "не помню", "-"}));
         QCOMPARE(waiting->rows[2].size(), 8); // no days for an intake that is no date
 

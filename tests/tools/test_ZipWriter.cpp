@@ -16,6 +16,8 @@ using Entries = QList<QPair<QByteArray, QByteArrayList>>; // name, its pieces
 
 namespace {
 
+const QDateTime kSomeTime(QDate(2026, 12, 24), QTime(20, 0));
+
 // Bytes that deflate neither to nothing nor trivially: sheet-like text with noise in it.
 QByteArray sampleBytes(qsizetype size, quint32 seed)
 {
@@ -33,10 +35,12 @@ QByteArray sampleBytes(qsizetype size, quint32 seed)
 QByteArray archiveOf(const Entries &entries)
 {
     QByteArray archive;
-    tools::ZipWriter zip([&](QByteArrayView bytes) {
-        archive.append(bytes.data(), bytes.size());
-        return true;
-    });
+    tools::ZipWriter zip(
+        [&](QByteArrayView bytes) {
+            archive.append(bytes.data(), bytes.size());
+            return true;
+        },
+        kSomeTime);
     for (const auto &[name, pieces] : entries) {
         std::vector<tools::DeflatedPiece> deflated(std::size_t(pieces.size()));
         std::vector<const tools::DeflatedPiece *> parts;
@@ -118,6 +122,122 @@ private slots:
         QCOMPARE(pythonReads(python, QStringLiteral("book.zip")), expected);
     }
 
+    // The entries' time as a zip keeps it, given by the caller: two-second steps rounded down,
+    // and a year the zip cannot hold as 1 January 1980 with the time kept.
+    void entryTime_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 24), QTime(0, 0))
+                                  << "2026 12 24 0 0 0";
+        QTest::newRow("odd second")
+            << QDateTime(QDate(2026, 12, 24), QTime(12, 34, 57)) << "2026 12 24 12 34 56";
+        QTest::newRow("last second")
+            << QDateTime(QDate(2026, 12, 24), QTime(23, 59, 59)) << "2026 12 24 23 59 58";
+        QTest::newRow("1980") << QDateTime(QDate(1980, 6, 15), QTime(8, 0)) << "1980 6 15 8 0 0";
+        QTest::newRow("2107") << QDateTime(QDate(2107, 12, 31), QTime(8, 0)) << "2107 12 31 8 0 0";
+        QTest::newRow("1979") << QDateTime(QDate(1979, 12, 31), QTime(10, 20, 30))
+                              << "1980 1 1 10 20 30";
+        QTest::newRow("2108") << QDateTime(QDate(2108, 1, 1), QTime(10, 20, 30))
+                              << "1980 1 1 10 20 30";
+    }
+
+    void entryTime()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, read);
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed: the archive is not read back");
+        // The same whether the entry's sizes come before or after its data.
+        for (const bool rewritable : {true, false}) {
+            QByteArray archive;
+            tools::ZipWriter zip(
+                [&](QByteArrayView bytes) {
+                    archive.append(bytes.data(), bytes.size());
+                    return true;
+                },
+                time,
+                rewritable ? tools::ZipWriter::Rewriter([&](quint64 offset, QByteArrayView bytes) {
+                    archive.replace(qsizetype(offset), bytes.size(), bytes.toByteArray());
+                    return true;
+                })
+                           : tools::ZipWriter::Rewriter());
+            tools::DeflatedPiece piece;
+            piece.append("<a/>");
+            piece.finish(true);
+            QVERIFY(zip.addEntry("whole.xml", QByteArrayView("<b/>")));
+            QVERIFY(zip.startEntry("streamed.xml") && zip.addPiece(piece) && zip.endEntry());
+            QVERIFY(zip.finish());
+            testsupport::WorkingFolder folder;
+            QVERIFY(testsupport::writeFile(QStringLiteral("book.zip"), archive));
+            QProcess process;
+            process.setEnvironment(QProcess::systemEnvironment() << QStringLiteral("TZ=UTC"));
+            process.start(python,
+                          {QStringLiteral("-c"),
+                           QStringLiteral("import sys, zipfile\n"
+                                          "z = zipfile.ZipFile(sys.argv[1])\n"
+                                          "assert z.testzip() is None\n"
+                                          "for i in z.infolist():\n"
+                                          "    print(*i.date_time)\n"),
+                           QStringLiteral("book.zip")});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+                     read + u'\n' + read + u'\n');
+        }
+    }
+
+    // An entry written as its pieces come reads back whole, its header completed afterwards
+    // or its sizes after its data.
+    void streamedEntryReadsBack()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed: the archive is not read back");
+        const QByteArrayList pieces = {"<head>", sampleBytes(300000, 5), "", "<tail/>"};
+        const QByteArray content = pieces.join();
+        const QString expected
+            = QStringLiteral("first.xml 4 %1\nsheet.xml %2 %3\nlast.xml 0 0")
+                  .arg(quint64(crc32(0, reinterpret_cast<const Bytef *>("<a/>"), 4)))
+                  .arg(content.size())
+                  .arg(quint64(crc32(0, reinterpret_cast<const Bytef *>(content.constData()),
+                                     uInt(content.size()))));
+        for (const bool rewritable : {true, false}) {
+            QByteArray archive;
+            tools::ZipWriter zip(
+                [&](QByteArrayView bytes) {
+                    archive.append(bytes.data(), bytes.size());
+                    return true;
+                },
+                kSomeTime,
+                rewritable ? tools::ZipWriter::Rewriter([&](quint64 offset, QByteArrayView bytes) {
+                    archive.replace(qsizetype(offset), bytes.size(), bytes.toByteArray());
+                    return true;
+                })
+                           : tools::ZipWriter::Rewriter());
+            QVERIFY(zip.addEntry("first.xml", QByteArrayView("<a/>")));
+            QVERIFY(zip.startEntry("sheet.xml"));
+            // No other entry while one is being written.
+            QVERIFY(!zip.addEntry("between.xml", QByteArrayView("<x/>")));
+            QVERIFY(zip.errorText().isEmpty());
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                tools::DeflatedPiece piece;
+                piece.append(pieces[i]);
+                piece.finish(i + 1 == pieces.size());
+                QVERIFY(zip.addPiece(piece));
+            }
+            QVERIFY(zip.endEntry());
+            QVERIFY(zip.addEntry("last.xml", QByteArrayView()));
+            QVERIFY(zip.finish());
+            // Where nothing can be written again, the sizes follow the data in a descriptor.
+            QCOMPARE(archive.contains(QByteArrayView("PK\x07\x08", 4)), !rewritable);
+            testsupport::WorkingFolder folder;
+            QVERIFY(testsupport::writeFile(QStringLiteral("book.zip"), archive));
+            QCOMPARE(pythonReads(python, QStringLiteral("book.zip")).join(u'\n'), expected);
+        }
+    }
+
     // A failure anywhere in the archive's bytes, within an entry's data too, fails that call
     // and every one after it: no archive is called complete that was not written whole.
     void writeFailure_data()
@@ -135,12 +255,14 @@ private slots:
         // The whole archive's size but for its directory, when the room runs out there.
         const qsizetype limit = room >= 0 ? room : archiveOf({{"a", {content}}}).size() - 30;
         qsizetype written = 0;
-        tools::ZipWriter zip([&](QByteArrayView bytes) {
-            if (written + bytes.size() > limit)
-                return false;
-            written += bytes.size();
-            return true;
-        });
+        tools::ZipWriter zip(
+            [&](QByteArrayView bytes) {
+                if (written + bytes.size() > limit)
+                    return false;
+                written += bytes.size();
+                return true;
+            },
+            kSomeTime);
         const bool added = zip.addEntry("a", content);
         QCOMPARE(added, room < 0);
         QVERIFY(!zip.finish());

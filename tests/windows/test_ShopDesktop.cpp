@@ -4,6 +4,7 @@
 // names, as root and as an ordinary user.
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QtMath>
 
 #include <functional>
 
@@ -99,7 +101,8 @@ class Desktop
 public:
     // Empty when all is running, otherwise why not; skipped says that the X server itself
     // could not be started here.
-    QString start(bool &skipped)
+    QString start(bool &skipped, const QSize &screen = kLaptopScreen,
+                  const QString &xResources = {})
     {
         skipped = false;
         const QString xvfb = tool(QStringLiteral("Xvfb"));
@@ -117,12 +120,11 @@ public:
 
         // The server picks a free display and writes its number on standard output.
         m_server->setProcessChannelMode(QProcess::SeparateChannels);
-        m_server->start(
-            xvfb,
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-             QStringLiteral("0"),
-             QStringLiteral("%1x%2x24").arg(kLaptopScreen.width()).arg(kLaptopScreen.height()),
-             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_server->start(xvfb,
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         const QString number = lineFrom(*m_server, 20000);
         if (number.isEmpty()) {
             skipped = true;
@@ -142,14 +144,24 @@ public:
         if (lineFrom(*m_panel, 10000) != u"ready")
             return QStringLiteral("the panel did not start: ")
                 + QString::fromLocal8Bit(m_panel->readAllStandardError());
+        // As xrdb sets them, from the desktop's settings (Xft.dpi: the screen's scale); once a
+        // client holds the server, which clears them when its last client goes.
+        if (!xResources.isEmpty()
+            && !output(tool(QStringLiteral("xprop")),
+                       {QStringLiteral("-display"), m_display, QStringLiteral("-root"),
+                        QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"),
+                        QStringLiteral("8s"), QStringLiteral("-set"),
+                        QStringLiteral("RESOURCE_MANAGER"), xResources})
+                    .isEmpty())
+            return QStringLiteral("xprop could not set the X resources");
 
         m_windowManager->setProcessEnvironment(m_environment);
         m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_windowManager->start(tool(QStringLiteral("openbox")), {QStringLiteral("--sm-disable")});
         // The window manager has taken the taskbar's edge once it publishes the work area.
         const QString expected = QStringLiteral("0, 0, %1, %2")
-                                     .arg(kLaptopScreen.width())
-                                     .arg(kLaptopScreen.height() - kTaskbarHeight);
+                                     .arg(screen.width())
+                                     .arg(screen.height() - kTaskbarHeight);
         QString workArea;
         if (!waitUntil(
                 [&] {
@@ -267,6 +279,59 @@ QList<QImage> iconsIn(const QString &value)
     return icons;
 }
 
+// Starts the program in folder on the desktop and waits for its main window, whose id it gives;
+// "!" and why where none appeared.
+QString startProgram(const Desktop &desktop, QProcess &tolvik,
+                     const QProcessEnvironment &environment, const QString &folder,
+                     const QString &program, const QStringList &arguments)
+{
+    tolvik.setProcessEnvironment(environment);
+    tolvik.setWorkingDirectory(folder);
+    tolvik.setProcessChannelMode(QProcess::MergedChannels);
+    tolvik.start(program, arguments);
+    if (!tolvik.waitForStarted())
+        return u'!' + tolvik.errorString();
+    const QString className = desktopEntryValue(QStringLiteral("StartupWMClass"));
+    if (className.isEmpty())
+        return QStringLiteral("!the menu entry names no StartupWMClass");
+    QString window;
+    waitUntil(
+        [&] {
+            window = desktop.windowOfClass(u'"' + className + u'"');
+            return !window.isEmpty() || tolvik.state() != QProcess::Running;
+        },
+        20000);
+    if (window.isEmpty())
+        return QStringLiteral("!no window of the class %1 appeared: ").arg(className)
+            + QString::fromLocal8Bit(tolvik.readAll());
+    return window;
+}
+
+// The frame a window designed at frame takes on a screen whose work area is workArea, both in
+// the screen's pixels, at factor: placed and fitted in the program's pixels, then scaled.
+QRect scaledFrame(const QRect &frame, const QRect &workArea, double factor)
+{
+    const QRect programWorkArea(workArea.topLeft(), (QSizeF(workArea.size()) / factor).toSize());
+    const QRect fitted = platform::fitIntoWorkArea(frame, programWorkArea);
+    return QRect(fitted.topLeft() * factor, fitted.size() * factor);
+}
+
+// Whether each edge of frame lies near expected's: Qt keeps the frame's margins in the
+// program's pixels too, each rounded, so an edge may be off by about a pixel for each of them.
+bool nearly(const QRect &frame, const QRect &expected, double factor)
+{
+    const int slack = qCeil(factor) + 1;
+    return qAbs(frame.left() - expected.left()) <= slack
+        && qAbs(frame.top() - expected.top()) <= slack
+        && qAbs(frame.right() - expected.right()) <= slack
+        && qAbs(frame.bottom() - expected.bottom()) <= slack;
+}
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
 
 class ShopDesktopTest : public QObject
@@ -276,6 +341,8 @@ class ShopDesktopTest : public QObject
 private slots:
     void mainWindowOnALaptopWithATaskbar_data();
     void mainWindowOnALaptopWithATaskbar();
+    void mainWindowOnScaledScreens_data();
+    void mainWindowOnScaledScreens();
 };
 
 void ShopDesktopTest::mainWindowOnALaptopWithATaskbar_data()
@@ -313,24 +380,10 @@ void ShopDesktopTest::mainWindowOnALaptopWithATaskbar()
         program = tool(QStringLiteral("setpriv"));
     }
     DesktopProcess tolvik;
-    tolvik->setProcessEnvironment(environment);
-    tolvik->setWorkingDirectory(folder.path());
-    tolvik->setProcessChannelMode(QProcess::MergedChannels);
-    tolvik->start(program, arguments);
-    QVERIFY2(tolvik->waitForStarted(), qPrintable(tolvik->errorString()));
-
+    const QString window
+        = startProgram(desktop, *tolvik, environment, folder.path(), program, arguments);
+    QVERIFY2(!window.startsWith(u'!'), qPrintable(window.mid(1)));
     const QString className = desktopEntryValue(QStringLiteral("StartupWMClass"));
-    QVERIFY2(!className.isEmpty(), "the menu entry names no StartupWMClass");
-    QString window;
-    waitUntil(
-        [&] {
-            window = desktop.windowOfClass(u'"' + className + u'"');
-            return !window.isEmpty() || tolvik->state() != QProcess::Running;
-        },
-        20000);
-    QVERIFY2(!window.isEmpty(),
-             qPrintable(QStringLiteral("no window of the class %1 appeared: ").arg(className)
-                        + QString::fromLocal8Bit(tolvik->readAll())));
 
     // Designed at 189, 109 with its frame 1046 × 710, it would reach down to 819, under the
     // taskbar; it is moved up, the least that brings it above the taskbar, and keeps its size.
@@ -367,6 +420,78 @@ void ShopDesktopTest::mainWindowOnALaptopWithATaskbar()
         QVERIFY2(icon.convertToFormat(QImage::Format_ARGB32_Premultiplied) == drawn,
                  qPrintable(QStringLiteral("the %1-pixel icon").arg(icon.width())));
     }
+    QVERIFY2(tolvik->state() == QProcess::Running,
+             qPrintable(QString::fromLocal8Bit(tolvik->readAll())));
+}
+
+// The screen's scale as a desktop sets it: the X server's Xft.dpi, or Qt's own variables as
+// KDE Plasma sets them. The main window takes the largest factor at which it fits above the
+// taskbar, and opens at its designed place scaled by it, fitted into the work area.
+void ShopDesktopTest::mainWindowOnScaledScreens_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("xResources");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("1366x768 at 125 % (Xft.dpi)") << QSize(1366, 768) << "Xft.dpi:\t120\n"
+                                                 << QString() << 1.0;
+    QTest::newRow("1920x1080 at 150 % (Xft.dpi)") << QSize(1920, 1080) << "Xft.dpi:\t144\n"
+                                                  << QString() << 1.25;
+    QTest::newRow("1920x1080 at 150 % (QT_SCALE_FACTOR)")
+        << QSize(1920, 1080) << QString() << "QT_SCALE_FACTOR=1.5" << 1.25;
+    QTest::newRow("2560x1440 at 200 % (QT_SCREEN_SCALE_FACTORS)")
+        << QSize(2560, 1440) << QString() << "QT_SCREEN_SCALE_FACTORS=2" << 1.75;
+}
+
+void ShopDesktopTest::mainWindowOnScaledScreens()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, xResources);
+    QFETCH(QString, variable);
+    QFETCH(double, factor);
+    Desktop desktop;
+    bool skipped = false;
+    const QString problem = desktop.start(skipped, screen, xResources);
+    if (skipped)
+        QSKIP(qPrintable(problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(testsupport::writeFile(folder.filePath(QStringLiteral("base.dat")), QByteArray()));
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
+        environment.remove(QLatin1String(name));
+    if (!variable.isEmpty())
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    DesktopProcess tolvik;
+    const QString window = startProgram(desktop, *tolvik, environment, folder.path(), kProgram, {});
+    QVERIFY2(!window.startsWith(u'!'), qPrintable(window.mid(1)));
+
+    const QRect workArea(0, 0, screen.width(), screen.height() - kTaskbarHeight);
+    const QRect expected = scaledFrame(QRect(189, 109, 1046, 710), workArea, factor);
+    QRect frame;
+    waitUntil([&] { return nearly(frame = desktop.frameOf(window), expected, factor); }, 10000);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    static const QRegularExpression kNotInAName(QStringLiteral("[^A-Za-z0-9_]+"));
+    if (const QString import = tool(QStringLiteral("import")); !import.isEmpty()) {
+        const QString pictures
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(pictures);
+        QProcess::execute(import,
+                          {QStringLiteral("-display"), desktop.environment().value("DISPLAY"),
+                           QStringLiteral("-window"), QStringLiteral("root"),
+                           pictures + QStringLiteral("/desktop-")
+                               + QString(tag).replace(kNotInAName, QStringLiteral("-"))
+                               + QStringLiteral(".png")});
+    }
+    QVERIFY2(nearly(frame, expected, factor),
+             qPrintable(QStringLiteral("the frame is at %1, not %2; the program said: ")
+                            .arg(describe(frame), describe(expected))
+                        + QString::fromLocal8Bit(tolvik->readAll())));
+    QVERIFY2(workArea.contains(frame), qPrintable(describe(frame)));
     QVERIFY2(tolvik->state() == QProcess::Running,
              qPrintable(QString::fromLocal8Bit(tolvik->readAll())));
 }

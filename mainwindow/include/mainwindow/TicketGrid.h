@@ -15,8 +15,8 @@ class TicketGrid : public QTableView
 public:
     explicit TicketGrid(QWidget *parent = nullptr);
 
-    // Sets the column widths, row height and behaviour once the model is in place.
-    void setUpForTickets();
+    // Shows the ticket table, with the column widths, row height and behaviour of the grid.
+    void setUpForTickets(QAbstractItemModel *tickets);
 
     // The table row (1-based) at the bottom of the selected block; the current row when
     // nothing is selected.

@@ -5,6 +5,7 @@
 #include "register/TicketBook.h"
 
 #include <QMainWindow>
+#include <QRect>
 
 #include <memory>
 
@@ -27,6 +28,10 @@ class TForm4;
 }
 
 namespace mainwindow {
+
+// Where the main window opens and its outer size, the frame included, in the program's pixels.
+// The largest of the windows: each screen's scale is chosen so that it fits.
+inline constexpr QRect kMainWindowFrame(189, 109, 1046, 710);
 
 class TAboutBox;
 namespace Ui {

@@ -53,6 +53,12 @@ public:
     // never sharing a block with `from` (a copy that shares the register's blocks would be
     // spoiled with it by one bad block). Fails with ENODATA when `from` ends before them.
     bool copyFrom(int from, qint64 offset, qint64 size);
+    // Writes bytes again over what was written at offset, such as a header completed once
+    // what follows it is known; the next write() still goes at the end.
+    bool writeAt(off_t offset, QByteArrayView bytes);
+    // The file opened anew for reading what was written, for copying it into another file;
+    // invalid, with error() set, when it cannot be.
+    FileDescriptor reopenToRead();
 
     // Gives the file this owner and group where it has others; before the writes, to learn
     // early that they cannot be given.

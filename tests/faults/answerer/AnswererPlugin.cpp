@@ -3,7 +3,12 @@
 // message box ("message <caption>|<text>") and for the main window once it is shown
 // ("window <object name>"), and presses each box's default button. Once the main window is
 // shown it triggers the menu commands that TOLVIK_ANSWERER_COMMANDS names (object names,
-// separated by commas), printing "done <object name>" after each.
+// separated by commas), printing "done <object name>" after each; the commands "maximise" and
+// "minimise" do that to the main window (which then loses the activation, as the user turns
+// to another program). With TOLVIK_ANSWERER_HOLD_MS a box is pressed only after that many
+// milliseconds, and loses the activation meanwhile. With TOLVIK_ANSWERER_ACTIVATION=1 each window
+// that becomes the active window is told ("active <object name or class>", with "minimised" and
+// "maximised" as they apply).
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -25,6 +30,31 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, &Answerer::poll);
         m_timer.start(20);
+        if (qEnvironmentVariableIntValue("TOLVIK_ANSWERER_ACTIVATION") == 1)
+            qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow()) {
+            auto *window = static_cast<QWidget *>(watched);
+            QString line = QStringLiteral("active %1")
+                               .arg(window->objectName().isEmpty()
+                                        ? QString::fromLatin1(window->metaObject()->className())
+                                        : window->objectName());
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!qobject_cast<QMainWindow *>(top))
+                    continue;
+                if (top->isMinimized())
+                    line += QStringLiteral(" minimised");
+                if (top->isMaximized())
+                    line += QStringLiteral(" maximised");
+            }
+            tell(line);
+        }
+        return false;
     }
 
 private:
@@ -43,8 +73,11 @@ private:
             QAbstractButton *button = box->defaultButton();
             if (!button && !box->buttons().isEmpty())
                 button = box->buttons().first();
+            const int hold = qEnvironmentVariableIntValue("TOLVIK_ANSWERER_HOLD_MS");
+            if (hold > 0)
+                turnElsewhere();
             if (button)
-                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+                QTimer::singleShot(hold, button, &QAbstractButton::click);
         }
         if (m_windowTold)
             return;
@@ -59,10 +92,32 @@ private:
         }
     }
 
+    // The user turns to another program: a small tool window, no window of the program's
+    // own, takes the activation.
+    static void turnElsewhere()
+    {
+        static QWidget *elsewhere = nullptr;
+        if (!elsewhere) {
+            elsewhere = new QWidget(nullptr, Qt::Tool);
+            elsewhere->setObjectName(QStringLiteral("elsewhere"));
+            elsewhere->resize(10, 10);
+        }
+        elsewhere->show();
+        elsewhere->activateWindow();
+    }
     static void runCommands(QWidget *window)
     {
         const QString names = qEnvironmentVariable("TOLVIK_ANSWERER_COMMANDS");
         for (const QString &name : names.split(u',', Qt::SkipEmptyParts)) {
+            if (name == u"maximise" || name == u"minimise") {
+                window->setWindowState(
+                    window->windowState()
+                    | (name == u"maximise" ? Qt::WindowMaximized : Qt::WindowMinimized));
+                if (name == u"minimise")
+                    turnElsewhere();
+                tell(QStringLiteral("done %1").arg(name));
+                continue;
+            }
             auto *command = window->findChild<QAction *>(name);
             if (!command) {
                 tell(QStringLiteral("no command %1").arg(name));

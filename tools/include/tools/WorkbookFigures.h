@@ -1,6 +1,8 @@
 // What the workbook's summary sheets show, gathered ticket by ticket in one pass over the
 // register: the months and years with the period report's figures, the phones still in the
-// shop, and the clients and phones that come back.
+// shop, and the clients and phones that come back. The texts the sheets show are kept packed
+// (the code page's one byte a character where the text has them), a few bytes of figures
+// beside each, so that a register of 65534 clients takes a few megabytes here.
 #pragma once
 
 #include "register/PeriodFigures.h"
@@ -11,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -76,29 +80,76 @@ public:
     const PeriodLine &undated() const { return m_undated; }
     // Every year of the months, each with the figures of the report's year mode.
     std::vector<YearLine> years() const;
-    // Oldest intake first; intake dates that are not dates last, in table order.
+    // Oldest intake first; intake dates that are not dates last, in table order. Each ticket
+    // is made when it is given to take and lives until the next one.
+    void forEachWaiting(const std::function<void(const WaitingTicket &)> &take) const;
     std::vector<WaitingTicket> waiting() const;
-    // Most tickets first; equal counts in the order of their first ticket in the table.
-    std::vector<VisitLine> clients() const { return sortedVisits(m_clients); }
-    std::vector<VisitLine> phones() const { return sortedVisits(m_phones); }
+
+    enum class VisitKey {
+        ClientPhone,
+        Imei,
+    };
+    // Most tickets first; equal counts in the order of their first ticket in the table. Each
+    // line is made when it is given to take and lives until the next one.
+    void forEachVisit(VisitKey key, const std::function<void(const VisitLine &)> &take) const;
+    std::vector<VisitLine> clients() const;
+    std::vector<VisitLine> phones() const;
 
 private:
-    struct Visits
+    // Texts one after another, each as its length and kind, then its bytes, in blocks that
+    // are never moved: the store grows a block at a time, with no copy of what it holds.
+    class PackedTexts
     {
-        QHash<QString, std::size_t> index;
-        std::vector<VisitLine> lines; // in the order of their first ticket
+    public:
+        // The packed form of text, to add or to compare.
+        static void pack(QStringView text, QByteArray &packed);
+        quint32 add(QByteArrayView packed);
+        bool holds(quint32 at, QByteArrayView packed) const;
+        // The text at at, and where the next one starts.
+        quint32 unpack(quint32 at, QString &text) const;
+
+    private:
+        QByteArrayView bytesAt(quint32 at) const;
+
+        std::vector<QByteArray> m_blocks;
     };
 
-    static void addVisit(Visits &visits, const QString &key, const tickets::RowCells &cells,
-                         const std::optional<QDate> &intake);
-    static std::vector<VisitLine> sortedVisits(const Visits &visits);
+    struct Waiting
+    {
+        quint32 cells; // the shown cells, one after another
+        qint32 intake; // its Julian day, or kNoDay
+    };
+
+    struct Visit
+    {
+        quint32 key;
+        quint32 lastClient;
+        qint32 tickets = 0;
+        qint32 firstIntake, lastIntake; // Julian days, or kNoDay
+        qint32 unreadable = -1; // in m_unreadable
+        double chargedSum = 0;
+    };
+
+    struct Visits
+    {
+        std::deque<Visit> lines; // in the order of their first ticket
+        std::vector<quint32> table; // open addressing by the key's hash: line + 1, 0 for none
+    };
+
+    void addVisit(Visits &visits, const QString &key, const tickets::RowCells &cells,
+                  const std::optional<QDate> &intake);
+    quint32 &slotOf(Visits &visits, QByteArrayView packedKey, std::size_t hash);
 
     std::map<int, PeriodLine> m_months; // by year * 12 + month - 1
     std::map<int, PeriodLine> m_years;
     PeriodLine m_undated;
-    std::vector<WaitingTicket> m_waiting;
+    PackedTexts m_texts;
+    std::deque<Waiting> m_waiting;
     Visits m_clients;
     Visits m_phones;
+    std::vector<QStringList> m_unreadable;
+    QByteArray m_packed; // the text being packed
+    QByteArray m_packedCells; // the cells of a waiting ticket being packed
 };
 
 // How a cell that added nothing is named: "№ 12: «abc»".

@@ -31,7 +31,7 @@ std::optional<ColumnChart> writeMonthsSheet(XlsxSheet &sheet, const WorkbookFigu
 // The tickets not handed back, with the days each has waited up to today.
 void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const QDate &today);
 // One line per client phone number, or per IMEI, most tickets first.
-void writeVisitsSheet(XlsxSheet &sheet, const QString &keyCaption,
-                      const std::vector<VisitLine> &lines);
+void writeVisitsSheet(XlsxSheet &sheet, const WorkbookFigures &figures,
+                      WorkbookFigures::VisitKey key);
 
 } // namespace tools

@@ -2,6 +2,8 @@
 // texts as text cells, numbers and dates as number and date cells, and every column as wide
 // as its longest text. Rows are written top to bottom, each cell's XML compressed as it is
 // written; the sheet's head (its extent and column widths) is made once the last row is known.
+// A sheet too large to keep is written twice: first measured, which makes no XML but gives
+// its head and numbers its styles, then streamed into the archive under that head.
 #pragma once
 
 #include "tools/ZipWriter.h"
@@ -97,6 +99,9 @@ public:
     void writeDate(SheetRow row, int column, const QDate &date, CellFormat *format);
     // A date cell when text is a date a spreadsheet can hold, else text as it stands.
     void writeDateText(SheetRow row, int column, QStringView text);
+    // A whole-number cell when text is a whole number the cell shows as the very same text,
+    // else text as it stands.
+    void writeWholeNumberText(SheetRow row, int column, QStringView text);
     // A number cell without fitting its column: the caller has made it as wide as it shows.
     void writeNumberCell(SheetRow row, int column, double value, CellFormat *format);
     // Widens a column as for a cell of width characters (a number, a date).
@@ -113,16 +118,29 @@ public:
     // Writes the finished sheet as the entry name of zip.
     bool writeTo(ZipWriter &zip, const QByteArray &name);
 
+    // From now on the cells only count for the head and the styles: no XML is made.
+    void measureOnly() { m_measuring = true; }
+    // The sheet's XML up to its first row, from the cells written so far.
+    QByteArray headXml() const;
+    // Starts the entry name of zip with head, the headXml() of the same cells measured; the
+    // rows then go into it as they are compressed, in order, and are not kept. The styles the
+    // rows use must have their numbers already.
+    bool startStream(ZipWriter &zip, const QByteArray &name, QByteArrayView head);
+    // After the last row: the rest of the rows and the sheet's end, and the entry is complete.
+    bool endStream();
+
     CellFormats &formats() const { return m_formats; }
 
 private:
     void noteCell(SheetRow row, int column);
-    void startCell(SheetRow row, int column, CellFormat *format);
+    // False while measuring: the cell is counted, and no XML is wanted.
+    bool startCell(SheetRow row, int column, CellFormat *format);
     void writeTextBytes(SheetRow row, int column, QByteArrayView utf8, CellFormat *format);
     void flushRow();
     void compressRows(bool always);
     void takeCompressedPiece();
-    QByteArray headXml() const;
+    void addPiece(DeflatedPiece piece);
+    QByteArrayView tailXml() const;
 
     CellFormats &m_formats;
     std::vector<qsizetype> m_widest; // characters, by column
@@ -144,6 +162,10 @@ private:
     bool m_hasDrawing = false;
     bool m_selected = false;
     bool m_written = false;
+    bool m_measuring = false;
+    std::vector<int> m_rowFormats; // while measuring: the format slots of the row's cells
+    ZipWriter *m_stream = nullptr; // the archive the rows go into as they are compressed
+    bool m_streamFailed = false;
 };
 
 } // namespace tools

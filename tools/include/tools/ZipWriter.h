@@ -1,12 +1,16 @@
 // A zip archive written front to back: each entry raw-deflated (level 1, the speed a
 // workbook export needs) and its CRC-32 kept as it is compressed, then the central directory.
-// An entry may be made of pieces compressed apart, each one as soon as its bytes are known, so
-// that a part whose head is known last (a sheet's dimension and columns) needs no copy of its
-// text. No zip64: an archive that would need it is refused, not written broken.
+// An entry may be made of pieces compressed apart, each one as soon as its bytes are known.
+// An entry may also be written as its pieces come (startEntry, addPiece, endEntry), so that
+// nothing of it stays in memory: where the bytes written can be written again, its local
+// header is completed afterwards; into a pipe, where they cannot, the header says that the
+// sizes follow the data, in a data descriptor. No zip64: an archive that would need it is
+// refused, not written broken.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 #include <zlib.h>
@@ -52,11 +56,21 @@ class ZipWriter
 public:
     // sink takes the archive's bytes in order; false when they could not be written.
     using Sink = std::function<bool(QByteArrayView)>;
-    explicit ZipWriter(Sink sink);
+    // Writes bytes again at an offset of the archive already written; false when it failed.
+    using Rewriter = std::function<bool(quint64 offset, QByteArrayView bytes)>;
+    // time is the entries' time, in the local time a zip keeps: in two-second steps, rounded
+    // down, and a date before 1980 or after 2107 as 1 January 1980 with the time kept. Without
+    // rewrite, an entry written as it comes carries a data descriptor.
+    ZipWriter(Sink sink, const QDateTime &time, Rewriter rewrite = {});
 
     // Adds an entry of the pieces, in order; each must be finished, the last one as last.
     bool addEntry(const QByteArray &name, const std::vector<const DeflatedPiece *> &pieces);
     bool addEntry(const QByteArray &name, QByteArrayView content);
+    // An entry written as its pieces come: each finished, the last one as last, and its bytes
+    // may be freed once it has been added.
+    bool startEntry(const QByteArray &name);
+    bool addPiece(const DeflatedPiece &piece);
+    bool endEntry();
     // Writes the central directory; nothing may be added after it.
     bool finish();
 
@@ -71,13 +85,18 @@ private:
         quint64 compressedSize;
         quint64 size;
         quint64 offset;
+        bool descriptor; // its sizes follow its data
     };
 
+    QByteArray localHeader(const Entry &entry) const;
+    bool sizesFit(const Entry &entry);
     bool put(QByteArrayView bytes);
     bool fail(const QString &error);
 
     Sink m_sink;
+    Rewriter m_rewrite;
     std::vector<Entry> m_entries;
+    bool m_entryOpen = false; // the last of m_entries is being written
     quint64 m_offset = 0;
     quint16 m_dosTime = 0;
     quint16 m_dosDate = 0;

@@ -101,6 +101,9 @@ QList<ScreenSpace> screensBeforeStart(int argc, char **argv)
     const VariableForProbe fontDpi("QT_FONT_DPI", QByteArray("96"));
     // A desktop theme is of no use for reading screens, and loading one costs time.
     const VariableForProbe noTheme("QT_QPA_PLATFORMTHEME", QByteArray());
+    // Nor are the generic plugins the user asked for (input devices, tools): they are for the
+    // program's own application, which loads them once.
+    const VariableForProbe noGenericPlugins("QT_QPA_GENERIC_PLUGINS", std::nullopt);
     const QGuiApplication probe(count, arguments.data());
     // On Wayland the compositor scales windows and places them; a factor of Qt's would
     // come on top of its own.

@@ -140,7 +140,12 @@ class AnswererPlugin : public QGenericPlugin
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "answerer.json")
 public:
-    QObject *create(const QString &, const QString &) override { return new Answerer; }
+    // Only a widget application has windows to answer; a plain one (one that reads the
+    // screens before the program's own starts, say) gets nothing.
+    QObject *create(const QString &, const QString &) override
+    {
+        return qobject_cast<QApplication *>(QCoreApplication::instance()) ? new Answerer : nullptr;
+    }
 };
 
 #include "AnswererPlugin.moc"

@@ -18,7 +18,9 @@
 namespace testsupport {
 namespace {
 
-const QString kBackendPath = QStringLiteral("/usr/lib/cups/backend/capture");
+// The system's programs of CUPS: filters, daemons, drivers. The sandbox's own program folder
+// takes them from there, all but the backends, of which it has its own.
+const QString kSystemServerBin = QStringLiteral("/usr/lib/cups");
 const QString kDriver = QStringLiteral("lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd");
 constexpr int kStartSeconds = 30;
 
@@ -43,15 +45,13 @@ CupsSandbox::~CupsSandbox()
 {
     removeAllQueues();
     stop();
-    if (m_installedBackend)
-        QFile::remove(kBackendPath);
 }
 
 QString CupsSandbox::unavailableReason()
 {
     if (::geteuid() != 0)
         return QStringLiteral("printing through CUPS needs root: cupsd runs the capture backend "
-                              "as root from /usr/lib/cups/backend");
+                              "as root only when root owns it");
     return {};
 }
 
@@ -131,6 +131,8 @@ bool CupsSandbox::writeConfiguration(QString &error)
                                              "ErrorLog %1/log/error_log\n"
                                              "AccessLog %1/log/access_log\n"
                                              "PageLog %1/log/page_log\n"
+                                             // The capture backend is the sandbox's own.
+                                             "ServerBin %1/serverbin\n"
                                              // Without it cupsd lists its queues in the
                                              // system's /run/cups/printcap, where every
                                              // other program on the machine would see them.
@@ -153,23 +155,31 @@ bool CupsSandbox::installBackend(QString &error)
         error = QStringLiteral("the capture backend's script is missing");
         return false;
     }
-    const QByteArray script = sourceFile.readAll();
-    QFile installed(kBackendPath);
-    if (installed.open(QIODevice::ReadOnly) && installed.readAll() == script) {
-        installed.close();
-    } else {
-        installed.close();
-        QFile::remove(kBackendPath);
-        if (!installed.open(QIODevice::WriteOnly) || installed.write(script) != script.size()) {
-            error = QStringLiteral("cannot write ") + kBackendPath;
+    const QDir serverBin(m_dir.filePath(QStringLiteral("serverbin")));
+    if (!serverBin.mkpath(QStringLiteral("backend"))) {
+        error = QStringLiteral("cannot make the sandbox's backend folder");
+        return false;
+    }
+    const QStringList systemParts
+        = QDir(kSystemServerBin).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &part : systemParts) {
+        if (part == u"backend")
+            continue;
+        if (!QFile::link(kSystemServerBin + u'/' + part, serverBin.filePath(part))) {
+            error = QStringLiteral("cannot link the sandbox's %1 to the system's").arg(part);
             return false;
         }
-        installed.close();
-        m_installedBackend = true;
     }
-    if (!QFile::setPermissions(kBackendPath,
+    const QString backendPath = serverBin.filePath(QStringLiteral("backend/capture"));
+    QFile installed(backendPath);
+    if (!installed.open(QIODevice::WriteOnly) || installed.write(sourceFile.readAll()) < 0) {
+        error = QStringLiteral("cannot write ") + backendPath;
+        return false;
+    }
+    installed.close();
+    if (!QFile::setPermissions(backendPath,
                                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        error = QStringLiteral("cannot set the permissions of ") + kBackendPath;
+        error = QStringLiteral("cannot set the permissions of ") + backendPath;
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 // A CUPS scheduler of the tests' own, on a socket in a temporary folder, with printer queues
 // whose device is the capture backend: every job's PDF lands in a folder the test can read.
+// Everything it writes stays in that folder, its backend and its list of queues included, so
+// that sandboxes of tests running at once never meet.
 #pragma once
 
 #include <QProcess>
@@ -41,7 +43,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_cupsd;
     QStringList m_queues;
-    bool m_installedBackend = false;
 };
 
 } // namespace testsupport

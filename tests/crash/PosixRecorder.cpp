@@ -212,17 +212,8 @@ int PosixRecorder::mkdir(const char *path, mode_t mode)
     QMutexLocker locker(&m_mutex);
     const int result = FileCalls::mkdir(path, mode);
     const int error = errno;
-    QByteArray last;
-    struct stat status;
-    if (result == 0 && ::stat(path, &status) == 0) {
-        if (const auto parent = folderOf(AT_FDCWD, path, &last)) {
-            Attributes attributes;
-            attributes.owner = status.st_uid;
-            attributes.group = status.st_gid;
-            attributes.mode = status.st_mode & 07777;
-            m_nodes.insert(status.st_ino, m_history.createFolder(*parent, last, attributes));
-        }
-    }
+    if (result == 0)
+        recordNewFolder(AT_FDCWD, path);
     errno = error;
     return result;
 }
@@ -232,19 +223,26 @@ int PosixRecorder::mkdirat(int folder, const char *name, mode_t mode)
     QMutexLocker locker(&m_mutex);
     const int result = FileCalls::mkdirat(folder, name, mode);
     const int error = errno;
-    QByteArray last;
-    struct stat status;
-    if (result == 0 && ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (const auto parent = folderOf(folder, name, &last)) {
-            Attributes attributes;
-            attributes.owner = status.st_uid;
-            attributes.group = status.st_gid;
-            attributes.mode = status.st_mode & 07777;
-            m_nodes.insert(status.st_ino, m_history.createFolder(*parent, last, attributes));
-        }
-    }
+    if (result == 0)
+        recordNewFolder(folder, name);
     errno = error;
     return result;
+}
+
+// A folder just made, as a new node of its parent with the owner, group and mode it got.
+void PosixRecorder::recordNewFolder(int folder, const char *name)
+{
+    QByteArray last;
+    struct stat status;
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (const auto parent = folderOf(folder, name, &last)) {
+        Attributes attributes;
+        attributes.owner = status.st_uid;
+        attributes.group = status.st_gid;
+        attributes.mode = status.st_mode & 07777;
+        m_nodes.insert(status.st_ino, m_history.createFolder(*parent, last, attributes));
+    }
 }
 
 ssize_t PosixRecorder::sendfile(int out, int in, off_t *offset, size_t count)

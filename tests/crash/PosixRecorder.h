@@ -56,6 +56,7 @@ private:
     std::optional<Node> nodeOfDescriptor(int file) const;
     // The folder a name given relative to folder is in, and its last part.
     std::optional<Node> folderOf(int folder, const char *name, QByteArray *last) const;
+    void recordNewFolder(int folder, const char *name);
     void opened(int folder, const char *name, int flags, bool existed, int file);
     void attributesChanged(int file);
 

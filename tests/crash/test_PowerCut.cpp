@@ -303,7 +303,7 @@ crash::StateCheck promiseOf(Command command, const Recorded &r)
             QStringList failures;
             if (state.calls < synced && !state.reported)
                 return failures;
-            for (const QByteArray name : {QByteArray("base.dat"), QByteArray("base-link.dat")}) {
+            for (const QByteArray &name : {QByteArray("base.dat"), QByteArray("base-link.dat")}) {
                 if (!same(state.file(name), r.after[name]))
                     failures << QStringLiteral("%1 is not the new register after its sync (%2)")
                                     .arg(QString::fromUtf8(name), sizeOf(state.file(name)));

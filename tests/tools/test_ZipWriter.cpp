@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
+
 #include <zlib.h>
 
 using Entries = QList<QPair<QByteArray, QByteArrayList>>; // name, its pieces
@@ -32,15 +34,29 @@ QByteArray sampleBytes(qsizetype size, quint32 seed)
     return bytes;
 }
 
-QByteArray archiveOf(const Entries &entries)
+// A writer into archive. Rewritable, it goes back to complete each entry's header, as into a
+// file; otherwise the sizes follow each entry's data, as into a pipe.
+std::unique_ptr<tools::ZipWriter> writerInto(QByteArray &archive, const QDateTime &time,
+                                             bool rewritable)
 {
-    QByteArray archive;
-    tools::ZipWriter zip(
-        [&](QByteArrayView bytes) {
+    return std::make_unique<tools::ZipWriter>(
+        [&archive](QByteArrayView bytes) {
             archive.append(bytes.data(), bytes.size());
             return true;
         },
-        kSomeTime);
+        time,
+        rewritable ? tools::ZipWriter::Rewriter([&archive](quint64 offset, QByteArrayView bytes) {
+            archive.replace(qsizetype(offset), bytes.size(), bytes.toByteArray());
+            return true;
+        })
+                   : tools::ZipWriter::Rewriter());
+}
+
+QByteArray archiveOf(const Entries &entries)
+{
+    QByteArray archive;
+    const auto writer = writerInto(archive, kSomeTime, false);
+    tools::ZipWriter &zip = *writer;
     for (const auto &[name, pieces] : entries) {
         std::vector<tools::DeflatedPiece> deflated(std::size_t(pieces.size()));
         std::vector<const tools::DeflatedPiece *> parts;
@@ -152,17 +168,8 @@ private slots:
         // The same whether the entry's sizes come before or after its data.
         for (const bool rewritable : {true, false}) {
             QByteArray archive;
-            tools::ZipWriter zip(
-                [&](QByteArrayView bytes) {
-                    archive.append(bytes.data(), bytes.size());
-                    return true;
-                },
-                time,
-                rewritable ? tools::ZipWriter::Rewriter([&](quint64 offset, QByteArrayView bytes) {
-                    archive.replace(qsizetype(offset), bytes.size(), bytes.toByteArray());
-                    return true;
-                })
-                           : tools::ZipWriter::Rewriter());
+            const auto writer = writerInto(archive, time, rewritable);
+            tools::ZipWriter &zip = *writer;
             tools::DeflatedPiece piece;
             piece.append("<a/>");
             piece.finish(true);
@@ -205,17 +212,8 @@ private slots:
                                      uInt(content.size()))));
         for (const bool rewritable : {true, false}) {
             QByteArray archive;
-            tools::ZipWriter zip(
-                [&](QByteArrayView bytes) {
-                    archive.append(bytes.data(), bytes.size());
-                    return true;
-                },
-                kSomeTime,
-                rewritable ? tools::ZipWriter::Rewriter([&](quint64 offset, QByteArrayView bytes) {
-                    archive.replace(qsizetype(offset), bytes.size(), bytes.toByteArray());
-                    return true;
-                })
-                           : tools::ZipWriter::Rewriter());
+            const auto writer = writerInto(archive, kSomeTime, rewritable);
+            tools::ZipWriter &zip = *writer;
             QVERIFY(zip.addEntry("first.xml", QByteArrayView("<a/>")));
             QVERIFY(zip.startEntry("sheet.xml"));
             // No other entry while one is being written.

@@ -6,6 +6,7 @@
 
 #ifdef TOLVIK_HAVE_CUPS
 #include <cups/cups.h>
+#include <dlfcn.h>
 #endif
 
 #include <memory>
@@ -35,9 +36,62 @@ PrintJobSettings jobSettingsOf(QPrinter &printer)
 
 #ifdef TOLVIK_HAVE_CUPS
 
+namespace {
+
+// CUPS's client library, loaded when the first receipt is printed rather than with the
+// program: it brings TLS, Kerberos and DNS-SD libraries with it, whose pages and start-up work
+// every start would pay for. By then Qt's own CUPS printing has loaded it already.
+class CupsLibrary
+{
+public:
+    static const CupsLibrary *get()
+    {
+        static const CupsLibrary library;
+        return library.m_handle ? &library : nullptr;
+    }
+
+    decltype(&::cupsAddOption) addOption = nullptr;
+    decltype(&::cupsFreeOptions) freeOptions = nullptr;
+    decltype(&::cupsCreateJob) createJob = nullptr;
+    decltype(&::cupsCancelJob2) cancelJob = nullptr;
+    decltype(&::cupsStartDocument) startDocument = nullptr;
+    decltype(&::cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&::cupsFinishDocument) finishDocument = nullptr;
+
+private:
+    CupsLibrary()
+    {
+        // The library's ABI is that of its soname, the one the program was built against.
+        void *handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        const bool found = find(handle, addOption, "cupsAddOption")
+            && find(handle, freeOptions, "cupsFreeOptions")
+            && find(handle, createJob, "cupsCreateJob") && find(handle, cancelJob, "cupsCancelJob2")
+            && find(handle, startDocument, "cupsStartDocument")
+            && find(handle, writeRequestData, "cupsWriteRequestData")
+            && find(handle, finishDocument, "cupsFinishDocument");
+        if (found)
+            m_handle = handle; // kept to the end of the program, as its functions are
+        else
+            ::dlclose(handle);
+    }
+
+    template<typename Function> static bool find(void *handle, Function &function, const char *name)
+    {
+        function = reinterpret_cast<Function>(::dlsym(handle, name));
+        return function != nullptr;
+    }
+
+    void *m_handle = nullptr;
+};
+
+} // namespace
+
 bool submitsJobsItself()
 {
-    return true;
+    // Without the library Qt has no CUPS printing either; its own engine prints.
+    return CupsLibrary::get() != nullptr;
 }
 
 namespace {
@@ -46,7 +100,8 @@ namespace {
 class JobOptions
 {
 public:
-    explicit JobOptions(const PrintJobSettings &settings)
+    JobOptions(const CupsLibrary &cups, const PrintJobSettings &settings)
+        : m_cups(cups)
     {
         add("media", settings.pageLayout.pageSize().key().toUtf8());
         if (settings.copies > 1) {
@@ -74,7 +129,7 @@ public:
         for (qsizetype i = 0; i + 1 < settings.options.size(); i += 2)
             add(settings.options[i].toUtf8(), settings.options[i + 1].toUtf8());
     }
-    ~JobOptions() { cupsFreeOptions(m_count, m_options); }
+    ~JobOptions() { m_cups.freeOptions(m_count, m_options); }
     JobOptions(const JobOptions &) = delete;
     JobOptions &operator=(const JobOptions &) = delete;
 
@@ -84,9 +139,10 @@ public:
 private:
     void add(const QByteArray &name, const QByteArray &value)
     {
-        m_count = cupsAddOption(name.constData(), value.constData(), m_count, &m_options);
+        m_count = m_cups.addOption(name.constData(), value.constData(), m_count, &m_options);
     }
 
+    const CupsLibrary &m_cups;
     int m_count = 0;
     cups_option_t *m_options = nullptr;
 };
@@ -97,28 +153,29 @@ int submitPdfJob(const QByteArray &pdf, const PrintJobSettings &settings)
 {
     // CUPS knows the queue by its name; an instance only names a set of saved options.
     const QByteArray queue = settings.printerName.section(u'/', 0, 0).toUtf8();
-    if (queue.isEmpty())
+    const CupsLibrary *cups = CupsLibrary::get();
+    if (queue.isEmpty() || !cups)
         return 0;
     const QByteArray title = settings.title.toUtf8();
-    const JobOptions options(settings);
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(),
-                                  options.count(), options.options());
+    const JobOptions options(*cups, settings);
+    const int job = cups->createJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(),
+                                    options.count(), options.options());
     if (job <= 0)
         return 0;
     const auto cancel = [&] {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+        cups->cancelJob(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
         return 0;
     };
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(),
-                          CUPS_FORMAT_PDF, 1)
+    if (cups->startDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(),
+                            CUPS_FORMAT_PDF, 1)
         != HTTP_STATUS_CONTINUE)
         return cancel();
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size()))
+    if (cups->writeRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size()))
         != HTTP_STATUS_CONTINUE) {
-        cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
+        cups->finishDocument(CUPS_HTTP_DEFAULT, queue.constData());
         return cancel();
     }
-    if (!jobAccepted(cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData())))
+    if (!jobAccepted(cups->finishDocument(CUPS_HTTP_DEFAULT, queue.constData())))
         return cancel();
     return job;
 }

@@ -9,11 +9,18 @@
 // is then what Qt would make of the X server's Xft.dpi (the DPI Qt takes for X screens) and of
 // the user's variables. Qt supports one application object after another in a process; this
 // one is gone before the real one is made, and no window is ever made for it.
+//
+// Qt's fontconfig font database ends by releasing fontconfig's current configuration, which
+// fontconfig first loads if nothing has used it yet: the probe, which uses no font, would load
+// every configuration file and font cache only to drop them, and the application would load
+// them all again. The probe keeps one reference to the configuration for the application to
+// use; the application's font database releases it at the end, as it does its own.
 #include "platform/widgets/ScreenScale.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -105,6 +112,8 @@ QList<ScreenSpace> screensBeforeStart(int argc, char **argv)
     // program's own application, which loads them once.
     const VariableForProbe noGenericPlugins("QT_QPA_GENERIC_PLUGINS", std::nullopt);
     const QGuiApplication probe(count, arguments.data());
+    // Loaded here once, and still current when the application's font database starts.
+    FcConfigReference(nullptr);
     // On Wayland the compositor scales windows and places them; a factor of Qt's would
     // come on top of its own.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))

@@ -17,12 +17,10 @@
 #include <QSysInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace tools {
@@ -31,8 +29,8 @@ namespace {
 // How many seconds after its own a copy's name may be moved to find a free one, where
 // another backup took the name meanwhile.
 constexpr int kMostLaterNames = 60;
-// Pieces in which the register is copied in the kernel: each a millisecond or so, for the
-// copy to stop soon once the register is found the same as the last copy.
+// Pieces in which the register is copied in the kernel, each a millisecond or so: each goes
+// to the disk while the next is copied.
 constexpr qint64 kCopyPiece = qint64(4) << 20;
 // Pieces in which a copy is compared with the register: small enough to stay in the cache.
 constexpr qsizetype kComparePiece = qsizetype(256) << 10;
@@ -72,6 +70,20 @@ FileBytes readUntilTwoAgree(int file, const QString &path)
 QStringView stampOf(QStringView name)
 {
     return name.mid(5, 17);
+}
+
+// Starts writing a range of the file back to the disk without waiting for it. Only a hint: the
+// sync that follows is what makes the file durable; where the system has no such call, nothing
+// is started.
+void startWriteback(int file, qint64 offset, qint64 size)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(file, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(offset);
+    Q_UNUSED(size);
+#endif
 }
 
 // Whether both files hold the same bytes from their starts to their ends; read piece by piece
@@ -160,21 +172,6 @@ RegisterToCopy openRegisterToCopy(const QString &path)
     result.file = readUntilTwoAgree(file.get(), path);
     return result;
 }
-
-namespace {
-
-// A thread that runs beside the caller's work and is waited for whatever way it ends.
-struct Beside
-{
-    std::thread thread;
-    ~Beside()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
-} // namespace
 
 // What a copy is made from: bytes read whole, or the register open under its contents lock.
 struct BackupFolder::Source
@@ -349,33 +346,17 @@ BackupFolder::Stored BackupFolder::storeCopy(const Source &source, const QDateTi
     const QString last = !newest.isEmpty() ? newest
         : existing.isEmpty()               ? QString()
                                            : existing.first();
-    // The comparison with the last copy and the copy are both reads of the whole register:
-    // where copying leaves the register's position alone they run side by side. The copy
-    // stops as soon as the register is found the same, and a copy made for nothing is
-    // dropped unnamed.
-    enum Verdict { Unknown, Same, Different };
-    // A copy of another length is told apart at once.
-    const tickets::FileDescriptor lastCopy
-        = last.isEmpty() ? tickets::FileDescriptor() : openIfSameSize(last, source);
-    std::atomic<int> verdict(lastCopy.isValid() ? Unknown : Different);
-    Beside comparing;
-    if (verdict == Unknown && !source.bytes && copyKeepsSourcePosition()) {
-        try {
-            comparing.thread = std::thread(
-                [&] { verdict = holdsSource(lastCopy.get(), source) ? Same : Different; });
-        } catch (const std::system_error &) {
-            // No other thread to be had: one after the other.
+    // The register is compared with the last copy before anything is copied: a copy found the
+    // same costs one read of each, and no copy is made for nothing. A copy of another length
+    // is told apart at once.
+    if (!last.isEmpty()) {
+        const tickets::FileDescriptor lastCopy = openIfSameSize(last, source);
+        if (lastCopy.isValid() && holdsSource(lastCopy.get(), source)) {
+            result.status = Stored::Status::Unchanged;
+            result.path = pathOf(last);
+            return result;
         }
     }
-    const auto unchanged = [&] {
-        result.status = Stored::Status::Unchanged;
-        result.path = pathOf(last);
-        return result;
-    };
-    if (verdict == Unknown && !comparing.thread.joinable())
-        verdict = holdsSource(lastCopy.get(), source) ? Same : Different;
-    if (verdict == Same)
-        return unchanged();
 
     QString name = copyName(now, m_mark);
     if (!newest.isEmpty() && stampOf(nextName(newest)) > stampOf(name))
@@ -390,13 +371,14 @@ BackupFolder::Stored BackupFolder::storeCopy(const Source &source, const QDateTi
     if (written && source.bytes) {
         written = copy->write(*source.bytes);
     } else if (written) {
-        for (qint64 at = 0; written && at < source.size && verdict != Same; at += kCopyPiece)
-            written = copy->copyFrom(source.file, at, qMin<qint64>(kCopyPiece, source.size - at));
-    }
-    if (comparing.thread.joinable()) {
-        comparing.thread.join();
-        if (verdict == Same)
-            return unchanged();
+        // Each piece starts on its way to the disk while the next is copied: the sync before
+        // the copy is named then waits for the last pieces only.
+        for (qint64 at = 0; written && at < source.size; at += kCopyPiece) {
+            const qint64 piece = qMin<qint64>(kCopyPiece, source.size - at);
+            written = copy->copyFrom(source.file, at, piece);
+            if (written)
+                startWriteback(copy->file(), at, piece);
+        }
     }
     written = written
         && copy->setModeAndOwner(source.mode & 0666, giveAway ? source.owner : uid_t(-1),

@@ -1,5 +1,6 @@
 // The workbook's layout as written into the file: the header row frozen, every column wide
-// enough for its longest text. Read from the sheet's XML inside the .xlsx with unzip(1).
+// enough for its longest text, the tickets' extent. Read from the sheet's XML inside the .xlsx
+// with unzip(1) or Python's zipfile.
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "register/TicketColumns.h"
@@ -58,6 +59,15 @@ QByteArray sheetXml(const QString &unzip, const QString &xlsx, int sheet)
     return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
 }
 
+QByteArray dimensionOf(const QByteArray &xml)
+{
+    const qsizetype start = xml.indexOf("<dimension ref=\"");
+    if (start < 0)
+        return {};
+    const qsizetype from = start + 16;
+    return xml.mid(from, xml.indexOf('"', from) - from);
+}
+
 } // namespace
 
 class WorkbookLayoutTest : public QObject
@@ -114,6 +124,30 @@ private slots:
                     summary.widths.value(c) >= summary.captions[c].size(),
                     qPrintable(QStringLiteral("sheet %1, %2").arg(sheet).arg(summary.captions[c])));
         }
+    }
+
+    // The tickets' sheet of an empty register still spans the captions' row.
+    void emptyRegisterSpansTheCaptions()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed: the workbook is not read back");
+        testsupport::WorkingFolder folder;
+        QString error;
+        QVERIFY2(tools::writeXlsx(tools::RegisterContents(), folder.file(QStringLiteral("t.xlsx")),
+                                  QDateTime(QDate(2026, 12, 24), QTime(20, 0)), &error),
+                 qPrintable(error));
+        QProcess process;
+        process.start(python,
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile\n"
+                                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                                      "sys.stdout.buffer.write(z.read(sys.argv[2]))\n"),
+                       folder.file(QStringLiteral("t.xlsx")),
+                       QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(dimensionOf(process.readAllStandardOutput()), QByteArray("A1:O1"));
     }
 };
 

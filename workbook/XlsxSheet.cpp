@@ -1,8 +1,8 @@
 // Writing the cells of a workbook sheet as the sheet's XML, and fitting its columns.
-#include "tools/XlsxSheet.h"
+#include "workbook/XlsxSheet.h"
 
 #include "platform/TextFormats.h"
-#include "tools/XlsxExport.h"
+#include "workbook/SpreadsheetRules.h"
 
 #include <QThread>
 
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-namespace tools {
+namespace workbook {
 namespace {
 
 constexpr double kWidestColumn = 60;
@@ -586,12 +586,12 @@ qsizetype XlsxSheet::complete()
 
 QByteArrayView XlsxSheet::tailXml() const
 {
-    return m_hasDrawing ? QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
-                                         "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-                                         "footer=\"0.3\"/><drawing r:id=\"rId1\"/></worksheet>")
-                        : QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
-                                         "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-                                         "footer=\"0.3\"/></worksheet>");
+    return m_chart ? QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
+                                    "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                                    "footer=\"0.3\"/><drawing r:id=\"rId1\"/></worksheet>")
+                   : QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
+                                    "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                                    "footer=\"0.3\"/></worksheet>");
 }
 
 bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
@@ -639,4 +639,4 @@ bool XlsxSheet::endStream()
     return !m_streamFailed && m_stream->addPiece(tail) && m_stream->endEntry();
 }
 
-} // namespace tools
+} // namespace workbook

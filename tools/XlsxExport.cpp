@@ -155,7 +155,8 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDateT
     if (!book.writeTo(zip, now)) {
         if (readFailed)
             return false;
-        // A file that could not be written says why in the file's own words.
+        // The output's own error when it has one (the system's message for the file), else
+        // the zip writer's.
         *error = !output.error().isEmpty()
             ? output.error()
             : QStringLiteral("Не удалось записать книгу: %1").arg(zip.errorText());
@@ -168,7 +169,8 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDateT
     return true;
 }
 
-// The record's cells decoded into cells, whose strings' room is reused from ticket to ticket.
+// The record's cells decoded into cells, whose strings' buffers are reused from ticket to
+// ticket.
 void decodeTicketInto(QByteArrayView record, RowCells &cells)
 {
     for (int c = 0; c < kColumnCount; ++c)

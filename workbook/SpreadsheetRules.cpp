@@ -10,8 +10,8 @@ bool spreadsheetHoldsDate(const QDate &date)
 
 std::optional<QDate> spreadsheetDate(QStringView text)
 {
-    // DD.MM.YYYY with every digit there, as the dates the sheets write as text
-    // (platform::DateText) read.
+    // Exactly DD.MM.YYYY, the form of platform::DateText, which writeDate uses for the dates
+    // a date cell cannot hold.
     if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
         return std::nullopt;
     int fields[3] = {0, 0, 0}; // day, month, year

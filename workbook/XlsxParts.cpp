@@ -46,6 +46,16 @@ QByteArray officeType(const char *name)
     return QByteArray(kOfficeRelationship) + name;
 }
 
+// A part's relationships of one, rId1, to target.
+QByteArray onlyRelationshipXml(const char *type, const QByteArray &target)
+{
+    QByteArray xml = kDeclaration;
+    xml += kRelationships;
+    appendRelationship(xml, 1, officeType(type), target);
+    xml += "</Relationships>";
+    return xml;
+}
+
 // A sheet's range as a formula names it: 'Sheet name'!$A$2:$A$9.
 QByteArray rangeFormula(const ColumnChart &chart, int column)
 {
@@ -194,20 +204,12 @@ QByteArray coreXml(const QDateTime &created)
 
 QByteArray sheetDrawingRelationshipsXml()
 {
-    QByteArray xml = kDeclaration;
-    xml += kRelationships;
-    appendRelationship(xml, 1, officeType("drawing"), "../drawings/drawing1.xml");
-    xml += "</Relationships>";
-    return xml;
+    return onlyRelationshipXml("drawing", "../drawings/drawing1.xml");
 }
 
 QByteArray drawingRelationshipsXml()
 {
-    QByteArray xml = kDeclaration;
-    xml += kRelationships;
-    appendRelationship(xml, 1, officeType("chart"), "../charts/chart1.xml");
-    xml += "</Relationships>";
-    return xml;
+    return onlyRelationshipXml("chart", "../charts/chart1.xml");
 }
 
 QByteArray drawingXml(const ColumnChart &chart)

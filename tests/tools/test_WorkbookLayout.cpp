@@ -20,6 +20,7 @@ struct SheetLayout
     bool frozenHeader = false;
     QMap<int, double> widths; // 0-based column -> width in characters
     QStringList captions; // the texts of the first row
+    QString dimension; // the extent of the cells, such as "A1:O1"
 };
 
 SheetLayout layoutOf(const QByteArray &sheetXml)
@@ -35,6 +36,8 @@ SheetLayout layoutOf(const QByteArray &sheetXml)
             layout.frozenHeader = attributes.value(QLatin1String("ySplit")) == u"1"
                 && attributes.value(QLatin1String("state")) == u"frozen"
                 && attributes.value(QLatin1String("xSplit")).isEmpty();
+        } else if (xml.name() == u"dimension") {
+            layout.dimension = attributes.value(QLatin1String("ref")).toString();
         } else if (xml.name() == u"row") {
             inFirstRow = attributes.value(QLatin1String("r")) == u"1";
         } else if (xml.name() == u"t" && inFirstRow) {
@@ -57,15 +60,6 @@ QByteArray sheetXml(const QString &unzip, const QString &xlsx, int sheet)
         {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet)});
     process.waitForFinished();
     return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
-}
-
-QByteArray dimensionOf(const QByteArray &xml)
-{
-    const qsizetype start = xml.indexOf("<dimension ref=\"");
-    if (start < 0)
-        return {};
-    const qsizetype from = start + 16;
-    return xml.mid(from, xml.indexOf('"', from) - from);
 }
 
 } // namespace
@@ -147,7 +141,7 @@ private slots:
                        QStringLiteral("xl/worksheets/sheet1.xml")});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(dimensionOf(process.readAllStandardOutput()), QByteArray("A1:O1"));
+        QCOMPARE(layoutOf(process.readAllStandardOutput()).dimension, QStringLiteral("A1:O1"));
     }
 };
 

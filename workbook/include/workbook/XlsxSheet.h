@@ -1,4 +1,4 @@
-// One sheet of the workbook as the shop reads it: a bold header row that stays in view,
+// One worksheet of an .xlsx workbook: a bold header row frozen in view (a pane split below it),
 // texts as text cells, numbers and dates as number and date cells, and every column as wide
 // as its longest text. Rows are written top to bottom, each cell's XML compressed as it is
 // written; the sheet's head (its extent and column widths) is made once the last row is known.
@@ -85,7 +85,7 @@ private:
 // become the spreadsheet's own escape _xHHHH_ that it shows as the character. A lone surrogate
 // becomes "?", as in QString::toUtf8.
 QByteArray cellText(QStringView text);
-// The same into buffer, whose room is reused from cell to cell; the text ends with a zero byte
+// The same into buffer, whose capacity is reused from cell to cell; the text ends with a zero byte
 // and stays valid until buffer changes.
 const char *cellTextInto(QStringView text, QByteArray &buffer);
 
@@ -130,7 +130,7 @@ public:
     // The sheet shows chart, in the drawing of its relationship rId1.
     void showChart(ColumnChart chart) { m_chart = std::move(chart); }
     const std::optional<ColumnChart> &chart() const { return m_chart; }
-    // The sheet opens as the workbook's chosen one.
+    // The sheet is the workbook's selected tab when it is opened.
     void select() { m_selected = true; }
     // After the last row: completes it and waits for all rows to be compressed; their
     // compressed size. A row's styles are numbered once it is complete, so the sheets are

@@ -115,28 +115,35 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDateT
             return true;
         };
     };
+    // The sheets in their order in the workbook.
     workbook::XlsxWorkbook book({
-        {ticketsSheetName(), writeTickets, true, false},
-        {receiptSheetName(),
-         [&](XlsxSheet &sheet) {
-             writeReceiptLines(sheet, lines);
-             return true;
-         },
-         false, false},
-        {monthsSheetName(),
-         [&](XlsxSheet &sheet) {
-             writeMonthsSheet(sheet, figures);
-             return true;
-         },
-         false, true},
-        {waitingSheetName(),
-         [&](XlsxSheet &sheet) {
-             writeWaitingSheet(sheet, figures, now.date());
-             return true;
-         },
-         true, false},
-        {clientsSheetName(), visits(WorkbookFigures::VisitKey::ClientPhone), true, false},
-        {phonesSheetName(), visits(WorkbookFigures::VisitKey::Imei), true, false},
+        {.name = ticketsSheetName(), .write = writeTickets, .streamed = true},
+        {.name = receiptSheetName(),
+         .write =
+             [&](XlsxSheet &sheet) {
+                 writeReceiptLines(sheet, lines);
+                 return true;
+             }},
+        {.name = monthsSheetName(),
+         .write =
+             [&](XlsxSheet &sheet) {
+                 writeMonthsSheet(sheet, figures);
+                 return true;
+             },
+         .hasChart = true},
+        {.name = waitingSheetName(),
+         .write =
+             [&](XlsxSheet &sheet) {
+                 writeWaitingSheet(sheet, figures, now.date());
+                 return true;
+             },
+         .streamed = true},
+        {.name = clientsSheetName(),
+         .write = visits(WorkbookFigures::VisitKey::ClientPhone),
+         .streamed = true},
+        {.name = phonesSheetName(),
+         .write = visits(WorkbookFigures::VisitKey::Imei),
+         .streamed = true},
     });
     if (!book.prepare())
         return false;

@@ -15,9 +15,6 @@ XlsxWorkbook::XlsxWorkbook(std::vector<WorkbookSheet> sheets)
 
 bool XlsxWorkbook::prepare()
 {
-    m_sheets.clear();
-    m_chart.reset();
-    m_chartSheet = -1;
     for (std::size_t i = 0; i < m_table.size(); ++i) {
         auto sheet = std::make_unique<XlsxSheet>(m_formats);
         if (i == 0)

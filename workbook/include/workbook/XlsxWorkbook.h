@@ -35,8 +35,8 @@ class XlsxWorkbook
 public:
     explicit XlsxWorkbook(std::vector<WorkbookSheet> sheets);
 
-    // Writes the kept sheets and measures the streamed ones in the table's order, then
-    // completes them all, which numbers their styles in that order; the first sheet opens
+    // Called once: writes the kept sheets and measures the streamed ones in the table's order,
+    // then completes them all, which numbers their styles in that order; the first sheet opens
     // selected. False as soon as a writer fails.
     bool prepare();
     // After prepare(): the whole archive into zip, its end included, with created as the

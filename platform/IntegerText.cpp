@@ -1,7 +1,7 @@
-// Reading whole numbers from texts typed by the user.
+// Reading whole numbers from texts: those the user types and those the program writes.
 #include "platform/IntegerText.h"
 
-#include <cstdint>
+#include <limits>
 
 namespace platform {
 
@@ -13,55 +13,17 @@ ConversionError::ConversionError(QString offendingText)
 
 namespace {
 
-int hexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool readHex(QStringView digits, bool negative, qint32 &value)
-{
-    if (digits.isEmpty())
-        return false;
-    std::uint32_t pattern = 0;
-    for (QChar ch : digits) {
-        const int digit = hexDigit(ch);
-        if (digit < 0 || pattern > 0x0FFFFFFFu)
-            return false;
-        pattern = (pattern << 4) | std::uint32_t(digit);
-    }
-    if (negative)
-        pattern = 0u - pattern;
-    value = static_cast<qint32>(pattern);
-    return true;
-}
-
-bool readDecimal(QStringView digits, bool negative, qint32 &value)
-{
-    if (digits.isEmpty())
-        return false;
-    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    std::int64_t magnitude = 0;
-    for (QChar ch : digits) {
-        if (ch < u'0' || ch > u'9')
-            return false;
-        magnitude = magnitude * 10 + (ch.unicode() - '0');
-        if (magnitude > limit)
-            return false;
-    }
-    value = static_cast<qint32>(negative ? -magnitude : magnitude);
-    return true;
-}
-
+// The value of an ASCII digit of base 10 or 16 (letters in either case), or -1.
 int digitOf(QChar ch, unsigned base)
 {
-    const int digit = hexDigit(ch);
+    const char16_t c = ch.unicode();
+    int digit = -1;
+    if (c >= u'0' && c <= u'9')
+        digit = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+        digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+        digit = c - u'A' + 10;
     return digit < int(base) ? digit : -1;
 }
 
@@ -147,21 +109,12 @@ std::optional<qint64> readWholeNumber(QStringView text, NumberForm form, qint64 
 
 bool tryStrToInt(QStringView text, qint32 &value)
 {
-    qsizetype pos = 0;
-    while (pos < text.size() && text[pos] == u' ')
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    const QStringView rest = text.mid(pos);
-    const char16_t first = rest.isEmpty() ? 0 : rest[0].unicode();
-    if (first == u'$' || first == u'x' || first == u'X')
-        return readHex(rest.mid(1), negative, value);
-    if (first == u'0' && rest.size() > 1 && (rest[1] == u'x' || rest[1] == u'X'))
-        return readHex(rest.mid(2), negative, value);
-    return readDecimal(rest, negative, value);
+    const std::optional<qint64> read
+        = readWholeNumber(text, NumberForm::Typed, std::numeric_limits<qint32>::max());
+    if (!read)
+        return false;
+    value = qint32(*read);
+    return true;
 }
 
 qint32 StrToInt(const QString &text)

@@ -121,6 +121,7 @@ void WholeNumberTextsTest::readings_data()
     row("0x without digits", "0x") << no << no << no << no << no << no;
     row("nine hex digits", "$100000000") << no << no << no << no << no << no;
     row("bad hex digit", "$FG") << no << no << no << no << no << no;
+    row("hex digit without a prefix", "20A0") << no << no << no << no << no << no;
     row("sign after 0x", "0x-1") << no << no << no << no << no << no;
     row("space after $", "$ 1") << no << no << no << no << no << no;
     row("fifteen digits", "999999999999999") << no << v(kLargestShown) << no << no << v(9999) << no;

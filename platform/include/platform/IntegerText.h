@@ -1,4 +1,5 @@
-// The whole-number value of a text, with the program's strict reading rules.
+// The whole-number value of a text, with the program's strict reading rules for each kind of
+// text: typed by the user, shown by a number cell, a piece of a date.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,8 @@
 // The program's readings of whole-number texts side by side on one table of texts: what a
 // user types (StrToInt), the text a number cell shows, and the digits of a date's pieces as
-// the date cells and the workbook's months and years read them.
+// the date cells and the workbook's months and years read them, each through its caller and
+// through the one reader they share. The answers are those each caller gave with a digit
+// loop of its own; no digits at all are no number in any form.
 #include "TestMain.h"
 #include "platform/IntegerText.h"
 #include "tools/RegisterInput.h"
@@ -32,18 +34,6 @@ QVariant monthOf(const std::optional<QDate> &date)
 
 constexpr qint64 kLargestInt32 = std::numeric_limits<qint32>::max();
 constexpr qint64 kLargestShown = 999'999'999'999'999;
-
-// The digit loop the workbook's months and years were read with.
-std::optional<int> previousDigitsValue(QStringView digits)
-{
-    int value = 0;
-    for (QChar ch : digits) {
-        if (ch < u'0' || ch > u'9')
-            return std::nullopt;
-        value = value * 10 + (ch.unicode() - u'0');
-    }
-    return value;
-}
 
 } // namespace
 
@@ -166,10 +156,6 @@ void WholeNumberTextsTest::readings()
     QCOMPARE(answer(tools::spreadsheetWholeNumber(text)), shown);
     QCOMPARE(answer(platform::readWholeNumber(text, NumberForm::Shown, kLargestShown)), shown);
 
-    // The workbook gave the old loop only pieces of two or four characters; it answered 0
-    // for the empty text and overflowed past qint32, neither of which it was ever asked.
-    if (!text.isEmpty() && (text.size() < 10 || digits.isValid()))
-        QCOMPARE(answer(previousDigitsValue(text)), digits);
     QCOMPARE(answer(platform::readWholeNumber(text, NumberForm::Digits, kLargestInt32)), digits);
 
     QCOMPARE(yearOf(tools::dateOfText(QStringLiteral("15.06.") + text)), dateYear);

@@ -30,9 +30,9 @@ qint32 StrToInt(const QString &text);
 // The same reading without throwing: false when the text is not a whole number.
 bool tryStrToInt(QStringView text, qint32 &value);
 
-// How a whole-number text may be written around its digits: the one rule in which the
-// program's readings of whole numbers differ. In every form the digits are ASCII ones only
-// (not those of another script, nor the full-width forms), at least one, and nothing may
+// How a whole-number text may be written around its digits: the rule in which the program's
+// readings of whole numbers differ, beside their range. In every form the digits are ASCII ones
+// only (not those of another script, nor the full-width forms), at least one, and nothing may
 // follow them.
 enum class NumberForm {
     // The decimal digits alone, leading zeros allowed: the fixed-width pieces of a

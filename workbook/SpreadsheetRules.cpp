@@ -1,6 +1,8 @@
 // The texts that become date and number cells.
 #include "workbook/SpreadsheetRules.h"
 
+#include "platform/IntegerText.h"
+
 namespace workbook {
 
 bool spreadsheetHoldsDate(const QDate &date)
@@ -14,17 +16,14 @@ std::optional<QDate> spreadsheetDate(QStringView text)
     // a date cell cannot hold.
     if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
         return std::nullopt;
-    int fields[3] = {0, 0, 0}; // day, month, year
-    for (qsizetype i = 0, field = 0; i < text.size(); ++i) {
-        if (i == 2 || i == 5) {
-            ++field;
-            continue;
-        }
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
-        fields[field] = fields[field] * 10 + (text[i].unicode() - u'0');
-    }
-    const QDate date(fields[2], fields[1], fields[0]);
+    const auto number = [text](qsizetype from, qsizetype length) {
+        return platform::readWholeNumber(text.mid(from, length), platform::NumberForm::Digits,
+                                         9999);
+    };
+    const std::optional<qint64> day = number(0, 2), month = number(3, 2), year = number(6, 4);
+    if (!day || !month || !year)
+        return std::nullopt;
+    const QDate date {int(*year), int(*month), int(*day)};
     if (!spreadsheetHoldsDate(date))
         return std::nullopt;
     return date;
@@ -32,19 +31,13 @@ std::optional<QDate> spreadsheetDate(QStringView text)
 
 std::optional<double> spreadsheetWholeNumber(QStringView text)
 {
-    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
-    if (digits.isEmpty() || digits.size() > 15 || (digits[0] == u'0' && digits.size() > 1))
-        return std::nullopt;
-    if (digits.size() != text.size() && digits == u"0")
-        return std::nullopt;
     // Fifteen digits are below 2^53: the whole number and its double are the same.
-    qint64 value = 0;
-    for (QChar ch : digits) {
-        if (ch < u'0' || ch > u'9')
-            return std::nullopt;
-        value = value * 10 + (ch.unicode() - u'0');
-    }
-    return double(digits.size() == text.size() ? value : -value);
+    constexpr qint64 kLargest = 999'999'999'999'999;
+    const std::optional<qint64> value
+        = platform::readWholeNumber(text, platform::NumberForm::Shown, kLargest);
+    if (!value)
+        return std::nullopt;
+    return double(*value);
 }
 
 } // namespace workbook

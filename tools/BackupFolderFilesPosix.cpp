@@ -67,8 +67,8 @@ void giveMadeFolderAway(int parent, const QByteArray &name, uid_t owner, gid_t g
     if (::fstatat(parent, name.constData(), &made, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     const FileDescriptor folder = openMadeFolder(parent, name, made);
-    // Root keeps it where this fails: only the user's own backups are then refused. The owner
-    // is synced with the folder, whose name its parent's sync then makes lasting.
+    // Root keeps it where this fails: only the user's own backups are then refused. fsync()
+    // of the folder makes its new owner durable, and the parent's fsync() its name.
     if (folder.isValid() && platform::files::fchown(folder.get(), owner, group) == 0)
         platform::files::fsync(folder.get());
 }
@@ -102,8 +102,8 @@ int backupfiles::makeFolder(const QString &folder, uid_t owner, gid_t group)
     if (platform::files::mkdirat(parent.folder(), name.constData(), 0700) != 0)
         return errno;
     giveMadeFolderAway(parent.folder(), name, owner, group);
-    // A new folder's name is on the disk only once its parent is: without this, a copy
-    // written into it and reported made could go with a power cut, folder and all.
+    // A new folder's name is on the disk only once its parent is synced: without this, a copy
+    // written into it and reported made could be lost in a power cut, folder and all.
     if (parent.folderSyncable() && platform::files::fsync(parent.folder()) == 0)
         return 0;
     const int error = parent.folderSyncable() ? errno : EBADF;
@@ -127,7 +127,8 @@ QStringList BackupFolder::plainFileNames() const
     QStringList names;
     if (!m_place)
         return names;
-    // The listing reads a descriptor of its own, of the same folder.
+    // fdopendir() takes over the descriptor it is given, and closedir() closes it: the listing
+    // gets a descriptor of its own for the same folder.
     const int listed = ::openat(m_place->folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!folder) {

@@ -21,7 +21,7 @@ enum class OutputTarget {
     Folder,
     File, // a regular file under this name only
     LinkedFile, // a regular file with other names (hard links)
-    Stream, // a pipe, a character device, or a file only a link of the kernel's leads to
+    Stream, // a pipe, a character device, or the file the shell opened, reached by /dev/stdout
     Other, // none of these
 };
 

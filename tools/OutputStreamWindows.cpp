@@ -48,7 +48,7 @@ public:
     {
     }
 
-    // The pending file goes with a stream that was not committed.
+    // A stream that was not committed deletes its pending file.
     ~WindowsOutput() override
     {
         if (m_pending && !m_placed) {
@@ -85,7 +85,7 @@ public:
         return info.nNumberOfLinks > 1 ? OutputTarget::LinkedFile : OutputTarget::File;
     }
 
-    // What found it writes into it.
+    // The handle find() opened is the stream.
     bool openStream() override { return true; }
 
     bool writeStream(QByteArrayView bytes) override

@@ -11,7 +11,8 @@ namespace tools {
 
 std::optional<paths::FileIdentity> paths::identityOf(const QString &path)
 {
-    // Only reading its attributes: a file that may not be read is still told apart.
+    // Opened for FILE_READ_ATTRIBUTES only, so that a file without read access is still
+    // identified.
     const tickets::NativeHandle file(
         CreateFileW(tickets::nativePath(path).c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -30,7 +30,7 @@ input::OpenFile input::describe(int fd)
         return file;
     }
     file.kind = OpenFile::Kind::Regular;
-    // What the C runtime tells of a file: read-only or not.
+    // The mode bits the C runtime's stat() reports: read-only or not.
     file.mode = mode_t(_S_IFREG | _S_IREAD
                        | (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0 : _S_IWRITE));
     file.size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;

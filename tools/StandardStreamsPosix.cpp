@@ -15,8 +15,8 @@ namespace tools {
 
 void prepareStandardStreams()
 {
-    // A standard stream the caller closed would lend its number to the next file opened, and
-    // the report would be written into that file. Each closed one gets /dev/null read-only in
+    // The number of a standard stream the caller closed would be reused by the next open(),
+    // and the report would be written into that file. Each closed one gets /dev/null read-only in
     // its place, so that a write to it still fails and is reported as lost output.
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)

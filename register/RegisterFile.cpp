@@ -12,7 +12,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,11 +137,6 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
         return failed(true);
     m_refusal.inStep();
     return OpenResult::Opened;
-}
-
-void failWritesPastSizeLimit()
-{
-    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace tickets

@@ -162,7 +162,4 @@ RegisterFile::OpenResult RegisterFile::open(TicketTable &table, ProgramVariables
     return OpenResult::Opened;
 }
 
-// Windows has no file size limit of the process.
-void failWritesPastSizeLimit() { }
-
 } // namespace tickets

@@ -69,11 +69,6 @@ private:
     RegisterLock *m_lock = nullptr;
 };
 
-// Once, at the start of the program and of tolvik-register: a write past the file size limit
-// (ulimit -f) then fails with EFBIG and is told as every failed write, instead of the system
-// ending the process with SIGXFSZ and the save's tickets with it.
-void failWritesPastSizeLimit();
-
 // What the user is told when a save or a read of the register fails.
 inline QString saveFailedMessage()
 {

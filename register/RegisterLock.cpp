@@ -47,7 +47,7 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
     : m_fileName(fileName)
 {
     const RegisterPlace place = RegisterPlace::findPath(fileName);
-    const QString shown = lockcalls::shownName(fileName);
+    const QString shown = RegisterPlace::pathText(fileName);
     // Only where a save may write: nothing is made where a refused link points.
     switch (place.found()) {
     case RegisterPlace::Found::File:
@@ -58,7 +58,7 @@ RegisterLock::RegisterLock(const QByteArray &fileName)
         m_error = EPERM;
         m_failure = notLocked(shown,
                               QStringLiteral("ссылка «%1» принадлежит другому пользователю")
-                                  .arg(lockcalls::shownName(place.refusedLink())));
+                                  .arg(RegisterPlace::pathText(place.refusedLink())));
         return;
     case RegisterPlace::Found::Unreachable:
         m_error = place.error();

@@ -26,8 +26,6 @@ enum class ByteLock {
 // one open file never conflict with each other, and they go when it is closed.
 ByteLock lockByte(int file, bool exclusive, qint64 at);
 
-// The register's name as the holder is told it: the file system's bytes as text.
-QString shownName(const QByteArray &fileName);
 // A system error number as text.
 QString errorText(int error);
 

@@ -237,11 +237,6 @@ ByteLock lockByte(int file, bool exclusive, qint64 at)
     return byteLock(tryLock(file, exclusive, off_t(at), 1));
 }
 
-QString shownName(const QByteArray &fileName)
-{
-    return QFile::decodeName(fileName);
-}
-
 QString errorText(int error)
 {
     return qt_error_string(error);

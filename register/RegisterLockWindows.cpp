@@ -64,12 +64,6 @@ ByteLock lockByte(int file, bool exclusive, qint64 at)
     return byteLock(lockByteOf(handleOf(file), exclusive, at));
 }
 
-// Windows names are UTF-16: the bytes are their UTF-8, which holds every one of them.
-QString shownName(const QByteArray &fileName)
-{
-    return QString::fromUtf8(fileName);
-}
-
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

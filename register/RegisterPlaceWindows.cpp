@@ -71,20 +71,25 @@ public:
         place.m_status.st_mode = folder ? _S_IFDIR : _S_IFREG;
         place.m_status.st_size = _off_t(info.nFileSizeLow);
         place.m_status.st_nlink = short(info.nNumberOfLinks);
-        place.m_found = folder ? RegisterPlace::Found::NotARegister : RegisterPlace::Found::File;
+        place.m_found = RegisterPlace::kindOf(place.m_status);
     }
 };
-
-RegisterPlace RegisterPlace::find(const QByteArray &folder, const QByteArray &name)
-{
-    return findPath((folder.isEmpty() ? QByteArray(".") : folder) + '/' + name);
-}
 
 RegisterPlace RegisterPlace::findPath(const QByteArray &path)
 {
     RegisterPlace place;
     PlaceWalk::fill(place, QString::fromUtf8(path));
     return place;
+}
+
+QByteArray RegisterPlace::pathBytes(const QString &path)
+{
+    return path.toUtf8();
+}
+
+QString RegisterPlace::pathText(const QByteArray &path)
+{
+    return QString::fromUtf8(path);
 }
 
 FileDescriptor RegisterPlace::reopen(int flags) const

@@ -63,8 +63,7 @@ public:
 
 private:
     QString m_fileName;
-    QByteArray m_folder; // the folder part of the name, empty for the working folder
-    QByteArray m_name; // the name within that folder
+    QByteArray m_path; // the name as the file system's bytes
     SaveRefusal m_refusal;
     RegisterLock *m_lock = nullptr;
 };

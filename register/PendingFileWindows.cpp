@@ -52,11 +52,6 @@ PendingFile::PendingFile(QByteArray folderPath, QByteArray name)
 {
 }
 
-PendingFile::~PendingFile()
-{
-    discard();
-}
-
 void PendingFile::setPendingName(QByteArray)
 {
     // The pending name is always the final name's, which open() clears of leftovers.
@@ -65,12 +60,6 @@ void PendingFile::setPendingName(QByteArray)
 bool PendingFile::fail()
 {
     return fail(errnoOfWindowsError(GetLastError()));
-}
-
-bool PendingFile::fail(int error)
-{
-    m_error = error;
-    return false;
 }
 
 // For the folder and name constructor: the folder reached by the link rule, the final path

@@ -184,8 +184,8 @@ lockcalls::HolderLocks takeHolderLocks(const RegisterPlace &place)
         }
     }
     if (holder.lockFile.isValid() && lockFileError == 0) {
-        // With the folder shared, so as to meet a holder that has the folder alone. A folder
-        // that may not be read takes no lock, from anyone.
+        // With the folder shared, so as to conflict with a holder that has the folder alone. A
+        // folder that may not be read takes no lock, from anyone.
         if (holder.folder.isValid()) {
             const int error = lockFolder(holder.folder.get(), false);
             if (isBusy(error)) {
@@ -198,7 +198,7 @@ lockcalls::HolderLocks takeHolderLocks(const RegisterPlace &place)
         holder.state = State::Held;
         return holder;
     }
-    // The folder stands in for a lock file that cannot be made or written (a folder that
+    // The folder is locked instead of a lock file that cannot be made or written (a folder that
     // takes no new file); it can be locked when it can be opened for reading.
     const int folderError
         = holder.folder.isValid() ? lockFolder(holder.folder.get(), true) : folderOpenError;

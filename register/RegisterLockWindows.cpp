@@ -153,7 +153,7 @@ FileDescriptor newFileRenamed(FileDescriptor own, bool renamed)
 } // namespace lockcalls
 
 // Saves on Windows never rewrite the register's bytes in place: each one replaces the file
-// whole, so a copy never meets a half-written register and there is nothing to lock.
+// whole, so a copy never reads a half-written register and there is nothing to lock.
 ContentsLock lockRegisterContents(int, bool, int)
 {
     return ContentsLock::Unsupported;

@@ -1,5 +1,26 @@
 // Following base.dat to the file it names on POSIX systems, one name and one link at a time,
 // through descriptors that never follow a link on their own.
+//
+// Details about finding the register on POSIX systems
+//
+// Resolving a path in the kernel (open(2) without O_NOFOLLOW) follows every symbolic link on
+// the way, whoever made it. A program that writes where the path leads, run by root or by a
+// user with write access to the shop's folder, could then be led by someone else's link into
+// overwriting a file that person may not write. So the path is walked here, one component at
+// a time, each opened with openat(2), O_PATH and O_NOFOLLOW relative to the folder before it.
+// A link is read with readlinkat(2) on its own descriptor, so the owner checked is the owner
+// of the very link read, and it is followed only when RegisterPlace::linkFollowed() allows.
+// Everything later, the open of the file and the rename over it, goes through the folder's
+// descriptor and the final name, which is never a link: a name swapped between this walk and
+// the write then makes the write fail instead of going elsewhere.
+//
+// The walk counts links as the kernel does (40, its MAXSYMLINKS) and fails with ELOOP past
+// them. Links on /proc are the kernel's own: their owner says nothing and some lead to no
+// path at all (a pipe on /dev/stdout), so they are opened as the kernel follows them.
+//
+// The place keeps the folder open for reading where it may be, because fsync(2) of the folder
+// after a rename and the listing of leftovers both need that, and a folder that may only be
+// searched is opened with O_PATH instead.
 #include "register/RegisterPlace.h"
 
 #include "platform/FileCallsPosix.h"
@@ -122,12 +143,10 @@ PlaceWalk::End PlaceWalk::name(int folder, const QByteArray &name)
     if (pointedAt.found == RegisterPlace::Found::Unreachable
         || pointedAt.found == RegisterPlace::Found::LinkRefused)
         return pointedAt;
-    // Root's links (/dev/stdout, /dev/fd) are followed too: root could write whatever they
-    // lead to without them, so they lead no one to a file its maker could not reach.
     const uid_t linkOwner = end.status.st_uid;
-    const bool trusted = linkOwner == m_user || linkOwner == 0
-        || (pointedAt.object.isValid() && pointedAt.status.st_uid == linkOwner);
-    if (!trusted) {
+    if (!RegisterPlace::linkFollowed(linkOwner == m_user, linkOwner == 0,
+                                     pointedAt.object.isValid()
+                                         && pointedAt.status.st_uid == linkOwner)) {
         End refused;
         refused.found = RegisterPlace::Found::LinkRefused;
         return refused;

@@ -35,6 +35,10 @@ public:
     // "/" names a folder.
     static RegisterPlace findPath(const QByteArray &path);
 
+    // The link rule above: whether a link on the way is followed, from whom it belongs to.
+    // root stands for the administrators and the system on Windows.
+    static bool linkFollowed(bool ofTheUser, bool ofRoot, bool ofTheTargetsOwner);
+
     // A path as the file system's bytes, and back as text: the local 8-bit encoding of POSIX
     // names, the UTF-8 of Windows' UTF-16 names, which holds every one of them.
     static QByteArray pathBytes(const QString &path);

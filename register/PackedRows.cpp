@@ -245,9 +245,10 @@ void PackedRows::setRowFromRecord(int row, const char *record)
         return;
     makeStored(row);
     dropRow(row);
-    // Room for the longest row is made first, so that every field's text is copied as a whole
-    // field's worth of bytes: a copy of fixed size is a few moves, one of the text's own size a
-    // call. What is copied past a text is overwritten by the next cell or cut off at the end.
+    // Space for the longest row is allocated first, so that every field's text is copied as a
+    // whole field's worth of bytes: a memcpy of constant size compiles to a few moves, one of
+    // the text's own size to a library call. What is copied past a text is overwritten by the
+    // next cell or cut off at the end.
     const qsizetype start = m_bytes.size();
     m_bytes.resize(start + kColumnCount * kFieldSize);
     char *const begin = m_bytes.data() + start;

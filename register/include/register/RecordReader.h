@@ -21,7 +21,7 @@ struct RegisterHeader
     qint32 nextTicketNo = 1;
 };
 
-// Keeps the last ticket record of a register going by piece by piece, for its header.
+// Tracks the last ticket record of a register read in pieces, for its header.
 class LastTicketRecord
 {
 public:

@@ -2,6 +2,7 @@
 // tickets as the program takes them; the opening itself is the system's.
 #include "tools/RegisterInput.h"
 
+#include "platform/IntegerText.h"
 #include "register/DatePieces.h"
 #include "tools/ToolText.h"
 
@@ -84,14 +85,16 @@ std::optional<QDate> dateOfText(QStringView text)
 {
     if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
         return std::nullopt;
-    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
-    }
-    using tickets::datePiece;
-    const QDate date(datePiece(text, tickets::kYearPiece).toInt(),
-                     datePiece(text, tickets::kMonthPiece).toInt(),
-                     datePiece(text, tickets::kDayPiece).toInt());
+    const auto number = [text](tickets::DatePiece piece) {
+        return platform::readWholeNumber(tickets::datePiece(text, piece),
+                                         platform::NumberForm::Digits, 9999);
+    };
+    const std::optional<qint64> day = number(tickets::kDayPiece);
+    const std::optional<qint64> month = number(tickets::kMonthPiece);
+    const std::optional<qint64> year = number(tickets::kYearPiece);
+    if (!day || !month || !year)
+        return std::nullopt;
+    const QDate date {int(*year), int(*month), int(*day)};
     if (!date.isValid())
         return std::nullopt;
     return date;

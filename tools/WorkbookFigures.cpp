@@ -2,6 +2,7 @@
 #include "tools/WorkbookFigures.h"
 
 #include "platform/Cp1251.h"
+#include "platform/IntegerText.h"
 #include "register/PackedRows.h"
 #include "tools/RegisterInput.h"
 
@@ -28,15 +29,16 @@ std::optional<QDate> dayOf(qint32 julianDay)
     return QDate::fromJulianDay(julianDay);
 }
 
+// The value of a date text's piece when it is digits alone. The pieces have a fixed width, so
+// each value then has one text: the months and years are those of the report, which compares
+// the pieces as texts.
 std::optional<int> digitsValue(QStringView digits)
 {
-    int value = 0;
-    for (QChar ch : digits) {
-        if (ch < u'0' || ch > u'9')
-            return std::nullopt;
-        value = value * 10 + (ch.unicode() - u'0');
-    }
-    return value;
+    const std::optional<qint64> value = platform::readWholeNumber(
+        digits, platform::NumberForm::Digits, std::numeric_limits<int>::max());
+    if (!value)
+        return std::nullopt;
+    return int(*value);
 }
 
 // The year the report's year mode reads from a date text, when it is one from 1900 on.

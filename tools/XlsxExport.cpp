@@ -2,6 +2,7 @@
 // strings inline, the archive written into the output file as it is made.
 #include "tools/XlsxExport.h"
 
+#include "platform/IntegerText.h"
 #include "register/PackedRows.h"
 #include "register/TicketRecord.h"
 #include "tools/OutputStream.h"
@@ -233,19 +234,13 @@ std::optional<QDate> spreadsheetDate(QStringView text)
 
 std::optional<double> spreadsheetWholeNumber(QStringView text)
 {
-    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
-    if (digits.isEmpty() || digits.size() > 15 || (digits[0] == u'0' && digits.size() > 1))
-        return std::nullopt;
-    if (digits.size() != text.size() && digits == u"0")
-        return std::nullopt;
     // Fifteen digits are below 2^53: the whole number and its double are the same.
-    qint64 value = 0;
-    for (QChar ch : digits) {
-        if (ch < u'0' || ch > u'9')
-            return std::nullopt;
-        value = value * 10 + (ch.unicode() - u'0');
-    }
-    return double(digits.size() == text.size() ? value : -value);
+    constexpr qint64 kLargest = 999'999'999'999'999;
+    const std::optional<qint64> value
+        = platform::readWholeNumber(text, platform::NumberForm::Shown, kLargest);
+    if (!value)
+        return std::nullopt;
+    return double(*value);
 }
 
 bool exportXlsx(const QString &registerPath, const QString &path, const QDateTime &now,

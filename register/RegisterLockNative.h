@@ -22,8 +22,8 @@ enum class ByteLock {
     Failed, // any other error
 };
 
-// Asks once, without waiting, for a lock of the one byte at `at` of the open file. Locks of
-// one open file never conflict with each other, and they go when it is closed.
+// Asks once, without waiting, for a lock of the one byte at `at` of the open file; the lock
+// goes when that file is closed.
 ByteLock lockByte(int file, bool exclusive, qint64 at);
 
 // A system error number as text.

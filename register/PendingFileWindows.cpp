@@ -31,11 +31,6 @@ QByteArray utf8(const std::wstring &path)
     return QString::fromStdWString(path).toUtf8();
 }
 
-HANDLE handleOf(int fd)
-{
-    return HANDLE(::_get_osfhandle(fd));
-}
-
 } // namespace
 
 // m_name is the final file's full path, once known; m_folderPath the full path whose pending

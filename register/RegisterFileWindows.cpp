@@ -18,11 +18,6 @@
 namespace tickets::registercalls {
 namespace {
 
-HANDLE handleOf(int fd)
-{
-    return HANDLE(::_get_osfhandle(fd));
-}
-
 // Locks the new file as the register, through a descriptor of the C runtime as the lock's
 // other callers give it.
 bool lockNewFile(RegisterLock &lock, HANDLE file)
@@ -83,13 +78,7 @@ void removeKilledSaveFiles(const RegisterPlace &) { }
 
 FileDescriptor openRegister(const RegisterPlace &, const QString &fileName)
 {
-    const HANDLE file = openShared(nativePath(fileName), GENERIC_READ | GENERIC_WRITE);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
-    if (descriptor < 0)
-        CloseHandle(file);
-    return FileDescriptor(descriptor);
+    return descriptorOf(openShared(nativePath(fileName), GENERIC_READ | GENERIC_WRITE), _O_RDWR);
 }
 
 bool readRecords(int file, TicketTable &table, ProgramVariables &vars)

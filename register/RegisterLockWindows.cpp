@@ -6,6 +6,7 @@
 // ends.
 #include "RegisterLockNative.h"
 
+#include "register/NativeFile.h"
 #include "register/RegisterPlace.h"
 
 #include <QDir>
@@ -21,11 +22,6 @@ namespace tickets {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-HANDLE handleOf(int fd)
-{
-    return HANDLE(::_get_osfhandle(fd));
-}
 
 // 0 or the Windows error.
 DWORD lockByteOf(HANDLE file, bool exclusive, qint64 at)
@@ -44,15 +40,6 @@ lockcalls::ByteLock byteLock(DWORD error)
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
         return lockcalls::ByteLock::Busy;
     return lockcalls::ByteLock::Failed;
-}
-
-// A descriptor of the C runtime that owns handle from here and closes it with itself.
-FileDescriptor descriptorOf(HANDLE handle, int flags)
-{
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
-    if (fd < 0)
-        CloseHandle(handle);
-    return FileDescriptor(fd);
 }
 
 } // namespace
@@ -95,7 +82,7 @@ HolderLocks lockHolder(const RegisterPlace &place)
         holder.why = QStringLiteral("ошибка Windows %1").arg(holder.error);
         return holder;
     }
-    holder.lockFile = descriptorOf(file, 0);
+    holder.lockFile = descriptorOf(file, _O_RDONLY);
     if (holder.lockFile.isValid())
         holder.state = RegisterLock::State::Held;
     return holder;

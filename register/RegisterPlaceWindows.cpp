@@ -18,21 +18,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A descriptor of the C runtime that owns handle.
-FileDescriptor descriptorOf(HANDLE handle, int flags)
-{
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = errnoOfWindowsError(GetLastError());
-        return {};
-    }
-    const int fd = ::_open_osfhandle(intptr_t(handle), flags | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        errno = EMFILE;
-    }
-    return FileDescriptor(fd);
-}
-
 } // namespace
 
 class PlaceWalk

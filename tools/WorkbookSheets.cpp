@@ -2,11 +2,16 @@
 #include "tools/WorkbookSheets.h"
 
 #include "register/TicketColumns.h"
-#include "tools/XlsxExport.h"
+#include "workbook/SpreadsheetRules.h"
 
 #include <algorithm>
 
 namespace tools {
+
+using workbook::ColumnChart;
+using workbook::SheetRow;
+using workbook::XlsxSheet;
+
 namespace {
 
 using namespace tickets;
@@ -52,7 +57,7 @@ void writePeriodFigures(XlsxSheet &sheet, SheetRow row, const PeriodLine &line)
 
 void writeMonth(XlsxSheet &sheet, SheetRow row, const QDate &month)
 {
-    if (spreadsheetHoldsDate(month))
+    if (workbook::spreadsheetHoldsDate(month))
         sheet.writeDate(row, kPeriodColumn, month, sheet.formats().month);
     else
         sheet.writeText(row, kPeriodColumn, month.toString(QStringLiteral("MM.yyyy")));
@@ -67,7 +72,6 @@ ColumnChart earningsChart(SheetRow firstRow, SheetRow lastRow)
 {
     ColumnChart chart;
     chart.title = QStringLiteral("Заработано по месяцам");
-    chart.sheetName = monthsSheetName();
     chart.firstRow = firstRow;
     chart.lastRow = lastRow;
     chart.categoryColumn = kPeriodColumn;
@@ -82,6 +86,16 @@ ColumnChart earningsChart(SheetRow firstRow, SheetRow lastRow)
 }
 
 } // namespace
+
+QString ticketsSheetName()
+{
+    return QStringLiteral("Квитанции");
+}
+
+QString receiptSheetName()
+{
+    return QStringLiteral("Настройка квитанции");
+}
 
 QString monthsSheetName()
 {
@@ -116,7 +130,7 @@ QString unreadableCellsText(const QStringList &names)
     QString text;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString next = (text.isEmpty() ? QString() : separator) + names[i];
-        const qsizetype room = kLongestCellText - (i + 1 < names.size() ? kCountRoom : 0);
+        const qsizetype room = workbook::kLongestCellText - (i + 1 < names.size() ? kCountRoom : 0);
         if (text.size() + next.size() > room)
             return text + (text.isEmpty() ? QString() : separator)
                 + QStringLiteral("… и ещё %1").arg(names.size() - i);
@@ -125,7 +139,7 @@ QString unreadableCellsText(const QStringList &names)
     return text;
 }
 
-std::optional<ColumnChart> writeMonthsSheet(XlsxSheet &sheet, const WorkbookFigures &figures)
+void writeMonthsSheet(XlsxSheet &sheet, const WorkbookFigures &figures)
 {
     sheet.writeHeader(periodCaptions(QStringLiteral("Месяц")));
     SheetRow row = 1;
@@ -152,10 +166,8 @@ std::optional<ColumnChart> writeMonthsSheet(XlsxSheet &sheet, const WorkbookFigu
             ++row;
         }
     }
-    if (lastMonthRow < 1)
-        return std::nullopt;
-    sheet.showDrawing();
-    return earningsChart(1, lastMonthRow);
+    if (lastMonthRow >= 1)
+        sheet.showChart(earningsChart(1, lastMonthRow));
 }
 
 void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const QDate &today)

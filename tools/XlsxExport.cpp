@@ -2,7 +2,6 @@
 // strings inline, the archive written into the output file as it is made.
 #include "tools/XlsxExport.h"
 
-#include "platform/IntegerText.h"
 #include "register/PackedRows.h"
 #include "register/TicketRecord.h"
 #include "tools/OutputStream.h"
@@ -10,19 +9,20 @@
 #include "tools/ToolText.h"
 #include "tools/WorkbookFigures.h"
 #include "tools/WorkbookSheets.h"
-#include "tools/XlsxParts.h"
-#include "tools/XlsxSheet.h"
-#include "tools/XlsxTheme.h"
+#include "workbook/SpreadsheetRules.h"
+#include "workbook/XlsxWorkbook.h"
 
 #include <QDateTime>
 
-#include <array>
 #include <functional>
-#include <memory>
-#include <vector>
+#include <utility>
 
 namespace tools {
 namespace {
+
+using workbook::SheetRow;
+using workbook::XlsxSheet;
+using workbook::ZipWriter;
 
 using namespace tickets;
 
@@ -45,7 +45,7 @@ void writeTicket(XlsxSheet &sheet, SheetRow row, const RowCells &cells)
         if (cell.isEmpty())
             continue;
         if (isDateColumn(c)) {
-            if (const auto day = spreadsheetDate(cell)) {
+            if (const auto day = workbook::spreadsheetDate(cell)) {
                 sheet.writeDate(row, c, *day, sheet.formats().date);
                 continue;
             }
@@ -85,50 +85,68 @@ QStringList ticketCaptions()
 bool writeWorkbook(const TicketSource &source, const QString &path, const QDateTime &now,
                    QString *error)
 {
-    const QStringList names = {ticketsSheetName(), receiptSheetName(), monthsSheetName(),
-                               waitingSheetName(), clientsSheetName(), phonesSheetName()};
-    CellFormats formats;
-    std::vector<std::unique_ptr<XlsxSheet>> sheets;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        sheets.push_back(std::make_unique<XlsxSheet>(formats));
-    sheets[0]->select();
-
     // The tickets' sheet is too large to keep: the first read of the register measures it
     // (its extent, its columns, the styles its rows number) and gathers the figures of the
-    // others; its rows are made on the second read, as they go into the file.
-    XlsxSheet &measured = *sheets[0];
-    measured.measureOnly();
-    measured.writeHeader(ticketCaptions());
+    // others; its rows are made on the second read, as they go into the file. The summaries
+    // of every ticket (those waiting, the clients, the phones) are as large as the register:
+    // measured, then made again from the figures as they go into the file.
     WorkbookFigures figures;
-    SheetRow row = 1;
     ReceiptLines lines;
-    const bool read = source(
-        [&](const RowCells &cells) {
-            writeTicket(measured, row++, cells);
-            figures.addTicket(cells);
-        },
-        &lines, error);
-    if (!read)
-        return false;
-    // The summaries of every ticket (those waiting, the clients, the phones) are as large as
-    // the register: measured now and made again as they go into the file, from the figures.
-    const auto writeSummary = [&](int index, XlsxSheet &sheet) {
-        if (index == 3)
-            writeWaitingSheet(sheet, figures, now.date());
-        else
-            writeVisitsSheet(sheet, figures,
-                             index == 4 ? WorkbookFigures::VisitKey::ClientPhone
-                                        : WorkbookFigures::VisitKey::Imei);
+    bool ticketsMeasured = false;
+    bool readFailed = false;
+    const auto writeTickets = [&](XlsxSheet &sheet) {
+        sheet.writeHeader(ticketCaptions());
+        SheetRow row = 1;
+        const bool first = !std::exchange(ticketsMeasured, true);
+        ReceiptLines again;
+        const bool read = source(
+            [&](const RowCells &cells) {
+                writeTicket(sheet, row++, cells);
+                if (first)
+                    figures.addTicket(cells);
+            },
+            first ? &lines : &again, error);
+        readFailed = !read;
+        return read;
     };
-    constexpr int kFirstSummary = 3;
-    writeReceiptLines(*sheets[1], lines);
-    const std::optional<ColumnChart> chart = writeMonthsSheet(*sheets[2], figures);
-    for (int i = kFirstSummary; i < int(sheets.size()); ++i) {
-        sheets[std::size_t(i)]->measureOnly();
-        writeSummary(i, *sheets[std::size_t(i)]);
-    }
-    for (const auto &sheet : sheets)
-        sheet->complete();
+    const auto visits = [&](WorkbookFigures::VisitKey key) {
+        return [&figures, key](XlsxSheet &sheet) {
+            writeVisitsSheet(sheet, figures, key);
+            return true;
+        };
+    };
+    // The sheets in their order in the workbook.
+    workbook::XlsxWorkbook book({
+        {.name = ticketsSheetName(), .write = writeTickets, .streamed = true},
+        {.name = receiptSheetName(),
+         .write =
+             [&](XlsxSheet &sheet) {
+                 writeReceiptLines(sheet, lines);
+                 return true;
+             }},
+        {.name = monthsSheetName(),
+         .write =
+             [&](XlsxSheet &sheet) {
+                 writeMonthsSheet(sheet, figures);
+                 return true;
+             },
+         .hasChart = true},
+        {.name = waitingSheetName(),
+         .write =
+             [&](XlsxSheet &sheet) {
+                 writeWaitingSheet(sheet, figures, now.date());
+                 return true;
+             },
+         .streamed = true},
+        {.name = clientsSheetName(),
+         .write = visits(WorkbookFigures::VisitKey::ClientPhone),
+         .streamed = true},
+        {.name = phonesSheetName(),
+         .write = visits(WorkbookFigures::VisitKey::Imei),
+         .streamed = true},
+    });
+    if (!book.prepare())
+        return false;
 
     OutputStream output(path);
     if (!output.open()) {
@@ -141,53 +159,11 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDateT
                             return output.writeAt(offset, bytes);
                         })
                       : ZipWriter::Rewriter());
-    const int sheetCount = int(names.size());
-    const auto sheetName = [](int i) {
-        return "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml";
-    };
-    bool written
-        = zip.addEntry("[Content_Types].xml", contentTypesXml(sheetCount, chart.has_value()))
-        && zip.addEntry("_rels/.rels", packageRelationshipsXml())
-        && zip.addEntry("xl/_rels/workbook.xml.rels", workbookRelationshipsXml(sheetCount));
-
-    XlsxSheet tickets(formats);
-    written = written && tickets.startStream(zip, "xl/worksheets/sheet1.xml", measured.headXml());
-    if (written) {
-        tickets.writeHeader(ticketCaptions());
-        row = 1;
-        ReceiptLines again;
-        written = source([&](const RowCells &cells) { writeTicket(tickets, row++, cells); }, &again,
-                         error);
-        if (!written)
+    if (!book.writeTo(zip, now)) {
+        if (readFailed)
             return false;
-        written = tickets.endStream();
-    }
-    for (int i = 1; i < kFirstSummary && written; ++i)
-        written = sheets[std::size_t(i)]->writeTo(zip, sheetName(i));
-    for (int i = kFirstSummary; i < sheetCount && written; ++i) {
-        XlsxSheet summary(formats);
-        written = summary.startStream(zip, sheetName(i), sheets[std::size_t(i)]->headXml());
-        if (written) {
-            writeSummary(i, summary);
-            written = summary.endStream();
-        }
-    }
-    written = written && zip.addEntry("xl/workbook.xml", workbookXml(names));
-    if (chart) {
-        written = written && zip.addEntry("xl/charts/chart1.xml", chartXml(*chart))
-            && zip.addEntry("xl/drawings/drawing1.xml", drawingXml(*chart));
-    }
-    written = written && zip.addEntry("xl/theme/theme1.xml", QByteArrayView(kWorkbookTheme))
-        && zip.addEntry("xl/styles.xml", formats.stylesXml());
-    if (chart) {
-        written = written
-            && zip.addEntry("xl/worksheets/_rels/sheet3.xml.rels", sheetDrawingRelationshipsXml())
-            && zip.addEntry("xl/drawings/_rels/drawing1.xml.rels", drawingRelationshipsXml());
-    }
-    written = written && zip.addEntry("docProps/core.xml", coreXml(now.toUTC()))
-        && zip.addEntry("docProps/app.xml", documentPropertiesXml(names)) && zip.finish();
-    if (!written) {
-        // A file that could not be written says why in the file's own words.
+        // The output's own error when it has one (the system's message for the file), else
+        // the zip writer's.
         *error = !output.error().isEmpty()
             ? output.error()
             : QStringLiteral("Не удалось записать книгу: %1").arg(zip.errorText());
@@ -200,7 +176,8 @@ bool writeWorkbook(const TicketSource &source, const QString &path, const QDateT
     return true;
 }
 
-// The record's cells decoded into cells, whose strings' room is reused from ticket to ticket.
+// The record's cells decoded into cells, whose strings' buffers are reused from ticket to
+// ticket.
 void decodeTicketInto(QByteArrayView record, RowCells &cells)
 {
     for (int c = 0; c < kColumnCount; ++c)
@@ -208,40 +185,6 @@ void decodeTicketInto(QByteArrayView record, RowCells &cells)
 }
 
 } // namespace
-
-QString ticketsSheetName()
-{
-    return QStringLiteral("Квитанции");
-}
-
-QString receiptSheetName()
-{
-    return QStringLiteral("Настройка квитанции");
-}
-
-bool spreadsheetHoldsDate(const QDate &date)
-{
-    return date.isValid() && date.year() > 1900;
-}
-
-std::optional<QDate> spreadsheetDate(QStringView text)
-{
-    const std::optional<QDate> date = dateOfText(text);
-    if (!date || !spreadsheetHoldsDate(*date))
-        return std::nullopt;
-    return date;
-}
-
-std::optional<double> spreadsheetWholeNumber(QStringView text)
-{
-    // Fifteen digits are below 2^53: the whole number and its double are the same.
-    constexpr qint64 kLargest = 999'999'999'999'999;
-    const std::optional<qint64> value
-        = platform::readWholeNumber(text, platform::NumberForm::Shown, kLargest);
-    if (!value)
-        return std::nullopt;
-    return double(*value);
-}
 
 bool exportXlsx(const QString &registerPath, const QString &path, const QDateTime &now,
                 QString *error)

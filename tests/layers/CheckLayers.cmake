@@ -5,7 +5,7 @@
 #   cmake -DTOP=<checkout> -P tests/layers/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.21)
 
-set(core_folders platform register tools)
+set(core_folders platform register workbook tools)
 set(problems "")
 foreach(folder ${core_folders})
   file(GLOB_RECURSE sources ${TOP}/${folder}/*.cpp ${TOP}/${folder}/*.h)

@@ -6,6 +6,7 @@
 #include "ToolFixtures.h"
 #include "platform/Cp1251.h"
 #include "register/TicketColumns.h"
+#include "tools/WorkbookSheets.h"
 #include "tools/XlsxExport.h"
 
 #include <QTest>

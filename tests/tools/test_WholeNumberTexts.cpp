@@ -7,7 +7,7 @@
 #include "platform/IntegerText.h"
 #include "tools/RegisterInput.h"
 #include "tools/WorkbookFigures.h"
-#include "tools/XlsxExport.h"
+#include "workbook/SpreadsheetRules.h"
 
 #include <QTest>
 
@@ -153,12 +153,16 @@ void WholeNumberTextsTest::readings()
     QCOMPARE(platform::tryStrToInt(text, value) ? QVariant(qint64(value)) : QVariant(), typed);
     QCOMPARE(answer(platform::readWholeNumber(text, NumberForm::Typed, kLargestInt32)), typed);
 
-    QCOMPARE(answer(tools::spreadsheetWholeNumber(text)), shown);
+    QCOMPARE(answer(workbook::spreadsheetWholeNumber(text)), shown);
     QCOMPARE(answer(platform::readWholeNumber(text, NumberForm::Shown, kLargestShown)), shown);
 
     QCOMPARE(answer(platform::readWholeNumber(text, NumberForm::Digits, kLargestInt32)), digits);
 
     QCOMPARE(yearOf(tools::dateOfText(QStringLiteral("15.06.") + text)), dateYear);
+    // The date cell's own reading: the same dates, from 1901 on.
+    const bool cellYear = dateYear.isValid() && dateYear.toLongLong() > 1900;
+    QCOMPARE(yearOf(workbook::spreadsheetDate(QStringLiteral("15.06.") + text)),
+             cellYear ? dateYear : QVariant());
     QCOMPARE(yearOf(tools::monthOfDateText(QStringLiteral("15.06.") + text)), sheetYear);
     QCOMPARE(
         monthOf(tools::monthOfDateText(QStringLiteral("15.") + text + QStringLiteral(".2024"))),

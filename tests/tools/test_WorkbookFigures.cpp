@@ -150,7 +150,7 @@ private slots:
             cells << tools::unreadableCellName(QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
                                                QString(48, u'ж'));
         const QString text = tools::unreadableCellsText(cells);
-        QVERIFY(text.size() <= tools::kLongestCellText);
+        QVERIFY(text.size() <= workbook::kLongestCellText);
         QCOMPARE(text.count(u'№'), named);
         if (named < names)
             QVERIFY2(text.endsWith(QStringLiteral("; … и ещё %1").arg(names - named)),

@@ -1,5 +1,6 @@
 // The workbook's layout as written into the file: the header row frozen, every column wide
-// enough for its longest text. Read from the sheet's XML inside the .xlsx with unzip(1).
+// enough for its longest text, the tickets' extent. Read from the sheet's XML inside the .xlsx
+// with unzip(1) or Python's zipfile.
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "register/TicketColumns.h"
@@ -19,6 +20,7 @@ struct SheetLayout
     bool frozenHeader = false;
     QMap<int, double> widths; // 0-based column -> width in characters
     QStringList captions; // the texts of the first row
+    QString dimension; // the extent of the cells, such as "A1:O1"
 };
 
 SheetLayout layoutOf(const QByteArray &sheetXml)
@@ -34,6 +36,8 @@ SheetLayout layoutOf(const QByteArray &sheetXml)
             layout.frozenHeader = attributes.value(QLatin1String("ySplit")) == u"1"
                 && attributes.value(QLatin1String("state")) == u"frozen"
                 && attributes.value(QLatin1String("xSplit")).isEmpty();
+        } else if (xml.name() == u"dimension") {
+            layout.dimension = attributes.value(QLatin1String("ref")).toString();
         } else if (xml.name() == u"row") {
             inFirstRow = attributes.value(QLatin1String("r")) == u"1";
         } else if (xml.name() == u"t" && inFirstRow) {
@@ -114,6 +118,30 @@ private slots:
                     summary.widths.value(c) >= summary.captions[c].size(),
                     qPrintable(QStringLiteral("sheet %1, %2").arg(sheet).arg(summary.captions[c])));
         }
+    }
+
+    // The tickets' sheet of an empty register still spans the captions' row.
+    void emptyRegisterSpansTheCaptions()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed: the workbook is not read back");
+        testsupport::WorkingFolder folder;
+        QString error;
+        QVERIFY2(tools::writeXlsx(tools::RegisterContents(), folder.file(QStringLiteral("t.xlsx")),
+                                  QDateTime(QDate(2026, 12, 24), QTime(20, 0)), &error),
+                 qPrintable(error));
+        QProcess process;
+        process.start(python,
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile\n"
+                                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                                      "sys.stdout.buffer.write(z.read(sys.argv[2]))\n"),
+                       folder.file(QStringLiteral("t.xlsx")),
+                       QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(layoutOf(process.readAllStandardOutput()).dimension, QStringLiteral("A1:O1"));
     }
 };
 

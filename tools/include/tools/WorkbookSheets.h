@@ -1,18 +1,18 @@
-// The workbook's summary sheets after the tickets: the months, the phones still in the shop,
-// the clients and the phones that come back.
+// The workbook's sheets as the shop reads them: their names, and the summary sheets after the
+// tickets and the receipt lines: the months, the phones still in the shop, the clients and the
+// phones that come back.
 #pragma once
 
 #include "tools/WorkbookFigures.h"
-#include "tools/XlsxParts.h"
-#include "tools/XlsxSheet.h"
+#include "workbook/XlsxSheet.h"
 
 #include <QDate>
 #include <QString>
 
-#include <optional>
-
 namespace tools {
 
+QString ticketsSheetName();
+QString receiptSheetName();
 QString monthsSheetName();
 QString waitingSheetName();
 QString clientsSheetName();
@@ -26,12 +26,13 @@ QString undatedLineName();
 QString unreadableCellsText(const QStringList &names);
 
 // One line a month, the line of undated tickets, the year totals below and a column chart
-// of the earnings per month beside them: the chart to draw on the sheet, when there is a month.
-std::optional<ColumnChart> writeMonthsSheet(XlsxSheet &sheet, const WorkbookFigures &figures);
+// of the earnings per month beside them, shown on the sheet when there is a month.
+void writeMonthsSheet(workbook::XlsxSheet &sheet, const WorkbookFigures &figures);
 // The tickets not handed back, with the days each has waited up to today.
-void writeWaitingSheet(XlsxSheet &sheet, const WorkbookFigures &figures, const QDate &today);
+void writeWaitingSheet(workbook::XlsxSheet &sheet, const WorkbookFigures &figures,
+                       const QDate &today);
 // One line per client phone number, or per IMEI, most tickets first.
-void writeVisitsSheet(XlsxSheet &sheet, const WorkbookFigures &figures,
+void writeVisitsSheet(workbook::XlsxSheet &sheet, const WorkbookFigures &figures,
                       WorkbookFigures::VisitKey key);
 
 } // namespace tools

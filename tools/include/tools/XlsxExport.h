@@ -7,26 +7,10 @@
 
 #include "tools/RegisterInput.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
-
 namespace tools {
-
-// The sheet names of the tickets and the receipt lines, as the workbook shows them.
-QString ticketsSheetName();
-QString receiptSheetName();
-
-// Whether a date cell of the spreadsheet shows date: the years from 1901 on, since the
-// spreadsheets count the first months of 1900 differently.
-bool spreadsheetHoldsDate(const QDate &date);
-// A date cell's date when text is a DD.MM.YYYY date a spreadsheet can hold.
-std::optional<QDate> spreadsheetDate(QStringView text);
-// A number cell's value when text is a whole number that the cell shows as the same text:
-// an optional "-", then digits without a leading zero, at most 15 of them.
-std::optional<double> spreadsheetWholeNumber(QStringView text);
 
 // Writes the workbook of the register file registerPath to path (replaced only once the
 // workbook is complete and synced), reading the register twice, a chunk at a time, so that

@@ -2,7 +2,7 @@
 // spreadsheets expect to find them beside the styles.
 #pragma once
 
-namespace tools {
+namespace workbook {
 
 inline constexpr char kWorkbookTheme[]
     = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a:theme xmlns:a=\"http:/"
@@ -95,4 +95,4 @@ inline constexpr char kWorkbookTheme[]
       "0000\" b=\"50000\"/></a:path></a:gradFill></a:bgFillStyleLst></a:fmtScheme></a:themeElem"
       "ents><a:objectDefaults/><a:extraClrSchemeLst/></a:theme>\n";
 
-} // namespace tools
+} // namespace workbook

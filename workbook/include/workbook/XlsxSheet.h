@@ -1,4 +1,4 @@
-// One sheet of the workbook as the shop reads it: a bold header row that stays in view,
+// One worksheet of an .xlsx workbook: a bold header row frozen in view (a pane split below it),
 // texts as text cells, numbers and dates as number and date cells, and every column as wide
 // as its longest text. Rows are written top to bottom, each cell's XML compressed as it is
 // written; the sheet's head (its extent and column widths) is made once the last row is known.
@@ -6,7 +6,7 @@
 // its head and numbers its styles, then streamed into the archive under that head.
 #pragma once
 
-#include "tools/ZipWriter.h"
+#include "workbook/ZipWriter.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,14 +15,34 @@
 
 #include <deque>
 #include <future>
+#include <optional>
+#include <utility>
 #include <vector>
 
-namespace tools {
+namespace workbook {
 
 using SheetRow = quint32; // 0-based, as the sheet's rows are counted here
 
 // A spreadsheet cell holds at most this many characters; a longer text is left out.
 inline constexpr qsizetype kLongestCellText = 32767;
+
+// A column chart of one column of a sheet against its first, over a run of rows, placed from
+// a cell of the sheet and scaled from the usual chart size.
+struct ColumnChart
+{
+    QString title;
+    QString sheetName; // of the sheet whose cells it draws
+
+    SheetRow firstRow = 0;
+    SheetRow lastRow = 0;
+    int categoryColumn = 0;
+    int valueColumn = 0;
+    QByteArray categoryFormat;
+    SheetRow anchorRow = 0;
+    int anchorColumn = 0;
+    double xScale = 1;
+    double yScale = 1;
+};
 
 // A cell format: a number format and whether the text is bold. A format gets its number in
 // the workbook's styles when a cell first uses it, as the styles list only those in use.
@@ -65,7 +85,7 @@ private:
 // become the spreadsheet's own escape _xHHHH_ that it shows as the character. A lone surrogate
 // becomes "?", as in QString::toUtf8.
 QByteArray cellText(QStringView text);
-// The same into buffer, whose room is reused from cell to cell; the text ends with a zero byte
+// The same into buffer, whose capacity is reused from cell to cell; the text ends with a zero byte
 // and stays valid until buffer changes.
 const char *cellTextInto(QStringView text, QByteArray &buffer);
 
@@ -107,9 +127,10 @@ public:
     // Widens a column as for a cell of width characters (a number, a date).
     void fitWidth(int column, qsizetype characters);
 
-    // The sheet shows the drawing of its relationship rId1.
-    void showDrawing() { m_hasDrawing = true; }
-    // The sheet opens as the workbook's chosen one.
+    // The sheet shows chart, in the drawing of its relationship rId1.
+    void showChart(ColumnChart chart) { m_chart = std::move(chart); }
+    const std::optional<ColumnChart> &chart() const { return m_chart; }
+    // The sheet is the workbook's selected tab when it is opened.
     void select() { m_selected = true; }
     // After the last row: completes it and waits for all rows to be compressed; their
     // compressed size. A row's styles are numbered once it is complete, so the sheets are
@@ -159,7 +180,7 @@ private:
     SheetRow m_firstRow = 0, m_lastRow = 0;
     int m_firstColumn = 0, m_lastColumn = 0;
     bool m_frozenHeader = false;
-    bool m_hasDrawing = false;
+    std::optional<ColumnChart> m_chart;
     bool m_selected = false;
     bool m_written = false;
     bool m_measuring = false;
@@ -168,4 +189,4 @@ private:
     bool m_streamFailed = false;
 };
 
-} // namespace tools
+} // namespace workbook

@@ -1,33 +1,21 @@
 // The parts of a workbook besides its sheets and styles: what the package holds and how its
 // parts relate, the workbook's list of sheets, its properties, and the drawing and chart of
-// the earnings per month.
+// a sheet's column chart.
 #pragma once
 
-#include "tools/XlsxSheet.h"
+#include "workbook/XlsxSheet.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-namespace tools {
+namespace workbook {
 
-// A column chart of one column of a sheet against its first, over a run of rows, placed from
-// a cell of the sheet and scaled from the usual chart size.
-struct ColumnChart
-{
-    QString title;
-    QString sheetName;
-    SheetRow firstRow = 0;
-    SheetRow lastRow = 0;
-    int categoryColumn = 0;
-    int valueColumn = 0;
-    QByteArray categoryFormat;
-    SheetRow anchorRow = 0;
-    int anchorColumn = 0;
-    double xScale = 1;
-    double yScale = 1;
-};
+// The part of the sheet at index of the workbook's sheets, below xl/: worksheets/sheetN.xml,
+// and the part of that sheet's relationships.
+QByteArray sheetPart(int index);
+QByteArray sheetRelationshipsPart(int index);
 
 QByteArray contentTypesXml(int sheets, bool withChart);
 QByteArray packageRelationshipsXml();
@@ -41,4 +29,4 @@ QByteArray sheetDrawingRelationshipsXml();
 QByteArray drawingXml(const ColumnChart &chart);
 QByteArray chartXml(const ColumnChart &chart);
 
-} // namespace tools
+} // namespace workbook

@@ -1,8 +1,8 @@
 // Writing the cells of a workbook sheet as the sheet's XML, and fitting its columns.
-#include "tools/XlsxSheet.h"
+#include "workbook/XlsxSheet.h"
 
 #include "platform/TextFormats.h"
-#include "tools/XlsxExport.h"
+#include "workbook/SpreadsheetRules.h"
 
 #include <QThread>
 
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-namespace tools {
+namespace workbook {
 namespace {
 
 constexpr double kWidestColumn = 60;
@@ -131,10 +131,19 @@ void appendEscaped(QByteArray &out, QByteArrayView utf8, bool attribute)
     out.append(utf8.data() + plain, utf8.size() - plain);
 }
 
+// bytes as a piece of an entry; last ends the entry's deflate stream.
+DeflatedPiece deflated(QByteArrayView bytes, bool last)
+{
+    DeflatedPiece piece;
+    piece.append(bytes);
+    piece.finish(last);
+    return piece;
+}
+
 } // namespace
 
 CellFormats::CellFormats()
-    // Filled once here and never grown, so the pointers into it stay.
+    // Filled once here and never grown, so pointers into it are never invalidated.
     : m_formats {{"@", true},        {"@", false}, {"DD.MM.YYYY", false},
                  {"MM.YYYY", false}, {"0", false}, {"0.00", false}}
 {
@@ -250,7 +259,7 @@ const char *cellTextInto(QStringView text, QByteArray &buffer)
             *out++ = '?';
         }
     }
-    // Qt keeps the zero byte after the end, and a smaller size keeps the room.
+    // QByteArray keeps a zero byte after its end, and resizing it smaller keeps its capacity.
     buffer.truncate(reinterpret_cast<char *>(out) - buffer.data());
     return buffer.constData();
 }
@@ -490,18 +499,16 @@ void XlsxSheet::compressRows(bool always)
     while (m_compressing.size() >= compressors())
         takeCompressedPiece();
     const auto compress = [](const QByteArray &xml) {
-        DeflatedPiece piece;
-        piece.append(xml);
-        piece.finish(false);
-        return piece;
+        return deflated(xml, false);
     };
-    // Shared, so that the chunk stays here too should no thread take it.
+    // Held by a shared pointer, so that the chunk is still here when std::async throws.
     const auto xml = std::make_shared<const QByteArray>(std::exchange(m_rowsXml, QByteArray()));
     try {
         m_compressing.push_back(
             std::async(std::launch::async, [xml, compress] { return compress(*xml); }));
     } catch (const std::system_error &) {
-        // No thread to be had: the chunk is compressed here, after those before it.
+        // No thread could be started: the chunk is compressed on this thread, after those
+        // before it.
         while (!m_compressing.empty())
             takeCompressedPiece();
         addPiece(compress(*xml));
@@ -586,12 +593,12 @@ qsizetype XlsxSheet::complete()
 
 QByteArrayView XlsxSheet::tailXml() const
 {
-    return m_hasDrawing ? QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
-                                         "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-                                         "footer=\"0.3\"/><drawing r:id=\"rId1\"/></worksheet>")
-                        : QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
-                                         "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-                                         "footer=\"0.3\"/></worksheet>");
+    return m_chart ? QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
+                                    "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                                    "footer=\"0.3\"/><drawing r:id=\"rId1\"/></worksheet>")
+                   : QByteArrayView("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" "
+                                    "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                                    "footer=\"0.3\"/></worksheet>");
 }
 
 bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
@@ -600,12 +607,8 @@ bool XlsxSheet::writeTo(ZipWriter &zip, const QByteArray &name)
         return false;
     m_written = true;
     complete();
-    DeflatedPiece head;
-    head.append(headXml());
-    head.finish(false);
-    DeflatedPiece tail;
-    tail.append(tailXml());
-    tail.finish(true);
+    const DeflatedPiece head = deflated(headXml(), false);
+    const DeflatedPiece tail = deflated(tailXml(), true);
     std::vector<const DeflatedPiece *> pieces {&head};
     for (const DeflatedPiece &piece : m_rowPieces)
         pieces.push_back(&piece);
@@ -620,10 +623,7 @@ bool XlsxSheet::startStream(ZipWriter &zip, const QByteArray &name, QByteArrayVi
     if (m_written || m_measuring || m_stream || m_anyCell)
         return false;
     m_stream = &zip;
-    DeflatedPiece piece;
-    piece.append(head);
-    piece.finish(false);
-    m_streamFailed = !zip.startEntry(name) || !zip.addPiece(piece);
+    m_streamFailed = !zip.startEntry(name) || !zip.addPiece(deflated(head, false));
     return !m_streamFailed;
 }
 
@@ -633,10 +633,7 @@ bool XlsxSheet::endStream()
         return false;
     m_written = true;
     complete();
-    DeflatedPiece tail;
-    tail.append(tailXml());
-    tail.finish(true);
-    return !m_streamFailed && m_stream->addPiece(tail) && m_stream->endEntry();
+    return !m_streamFailed && m_stream->addPiece(deflated(tailXml(), true)) && m_stream->endEntry();
 }
 
-} // namespace tools
+} // namespace workbook

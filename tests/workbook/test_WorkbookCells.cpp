@@ -1,8 +1,8 @@
 // Which texts become date and number cells in the workbook: only those that the cell shows
 // as the very same text.
 #include "TestMain.h"
-#include "tools/XlsxExport.h"
-#include "tools/XlsxSheet.h"
+#include "workbook/SpreadsheetRules.h"
+#include "workbook/XlsxSheet.h"
 
 #include <QTest>
 
@@ -29,7 +29,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QDate, date);
-        QCOMPARE(tools::spreadsheetDate(text).value_or(QDate()), date);
+        QCOMPARE(workbook::spreadsheetDate(text).value_or(QDate()), date);
     }
 
     void wholeNumbers_data()
@@ -58,7 +58,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, number);
         QFETCH(double, value);
-        const auto read = tools::spreadsheetWholeNumber(text);
+        const auto read = workbook::spreadsheetWholeNumber(text);
         QCOMPARE(read.has_value(), number);
         if (number)
             QCOMPARE(*read, value);
@@ -101,18 +101,18 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, utf8);
-        QCOMPARE(tools::cellText(text), utf8);
+        QCOMPARE(workbook::cellText(text), utf8);
         if (!text.contains(u'_') && !text.contains(u'\x01'))
-            QCOMPARE(tools::cellText(text), text.toUtf8());
+            QCOMPARE(workbook::cellText(text), text.toUtf8());
     }
 
     // The buffer is reused: a shorter text after a longer one ends where it should.
     void cellTextBufferReused()
     {
         QByteArray buffer;
-        QCOMPARE(QByteArray(tools::cellTextInto(u"Самсунг Галакси", buffer)),
+        QCOMPARE(QByteArray(workbook::cellTextInto(u"Самсунг Галакси", buffer)),
                  QStringLiteral("Самсунг Галакси").toUtf8());
-        const char *shorter = tools::cellTextInto(u"LG", buffer);
+        const char *shorter = workbook::cellTextInto(u"LG", buffer);
         QCOMPARE(QByteArray(shorter), QByteArray("LG"));
         QCOMPARE(buffer.size(), 2);
     }
@@ -121,7 +121,7 @@ private slots:
     // the cells name it by; the header and the texts share one number format, "@".
     void stylesInOrderOfUse()
     {
-        tools::CellFormats formats;
+        workbook::CellFormats formats;
         QCOMPARE(formats.styleOf(formats.header), 1);
         QCOMPARE(formats.styleOf(formats.whole), 2);
         QCOMPARE(formats.styleOf(formats.text), 3);
@@ -146,9 +146,9 @@ private slots:
     // next row begins, or for a sheet's last row when the sheets are completed in order.
     void stylesNumberedAsRowsComplete()
     {
-        tools::CellFormats formats;
-        tools::XlsxSheet first(formats);
-        tools::XlsxSheet second(formats);
+        workbook::CellFormats formats;
+        workbook::XlsxSheet first(formats);
+        workbook::XlsxSheet second(formats);
         first.writeHeader({QStringLiteral("Дата")});
         first.writeDate(1, 0, QDate(2009, 3, 5), formats.date);
         second.writeWhole(0, 0, 7);

@@ -1,14 +1,9 @@
 // A workbook sheet's head, which is written before its rows: the extent of its cells, the
-// same whether the sheet was kept or only measured first, and the longest text a cell takes;
-// and which ticket numbers the sheets write as numbers.
+// same whether the sheet was kept or only measured first, and the longest text a cell takes.
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "register/TicketColumns.h"
-#include "tools/XlsxExport.h"
-#include "tools/XlsxSheet.h"
+#include "workbook/XlsxSheet.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <zlib.h>
@@ -41,10 +36,10 @@ QByteArray onlyEntry(const QByteArray &archive)
     return result == Z_STREAM_END ? text : QByteArray();
 }
 
-QByteArray sheetXml(tools::XlsxSheet &sheet)
+QByteArray sheetXml(workbook::XlsxSheet &sheet)
 {
     QByteArray archive;
-    tools::ZipWriter zip(
+    workbook::ZipWriter zip(
         [&](QByteArrayView bytes) {
             archive.append(bytes.data(), bytes.size());
             return true;
@@ -53,30 +48,6 @@ QByteArray sheetXml(tools::XlsxSheet &sheet)
     if (!sheet.writeTo(zip, "sheet.xml"))
         return {};
     return onlyEntry(archive);
-}
-
-// A part of a workbook file, read by Python's zipfile; empty when it cannot be read.
-QByteArray partOf(const QString &python, const QString &workbook, const QString &part)
-{
-    QProcess process;
-    process.start(python,
-                  {QStringLiteral("-c"),
-                   QStringLiteral("import sys, zipfile\n"
-                                  "z = zipfile.ZipFile(sys.argv[1])\n"
-                                  "sys.stdout.buffer.write(z.read(sys.argv[2]))\n"),
-                   workbook, part});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput();
-}
-
-// The XML of the cell named name, such as "A2": from its start to its end.
-QByteArray cellXml(const QByteArray &sheet, const QByteArray &name)
-{
-    const qsizetype start = sheet.indexOf("<c r=\"" + name + '"');
-    if (start < 0)
-        return {};
-    return sheet.mid(start, sheet.indexOf("</c>", start) + 4 - start);
 }
 
 QByteArray dimensionOf(const QByteArray &xml)
@@ -89,14 +60,14 @@ QByteArray dimensionOf(const QByteArray &xml)
 }
 
 // The cells of a sheet of every kind, as the summary sheets write them.
-void writeMixedCells(tools::XlsxSheet &sheet)
+void writeMixedCells(workbook::XlsxSheet &sheet)
 {
     sheet.writeHeader({QStringLiteral("№"), QStringLiteral("Дата"), QStringLiteral("Сумма")});
     for (int row = 1; row <= 3; ++row) {
-        sheet.writeText(tools::SheetRow(row), 0, QString(row * 7, QChar(u'ж')));
-        sheet.writeDateText(tools::SheetRow(row), 1,
+        sheet.writeText(workbook::SheetRow(row), 0, QString(row * 7, QChar(u'ж')));
+        sheet.writeDateText(workbook::SheetRow(row), 1,
                             row == 2 ? QStringLiteral("31.02.2009") : QStringLiteral("05.03.2009"));
-        sheet.writeNumber(tools::SheetRow(row), 2, row * 1234.5, sheet.formats().fraction);
+        sheet.writeNumber(workbook::SheetRow(row), 2, row * 1234.5, sheet.formats().fraction);
     }
     sheet.writeWhole(5, 4, 12);
 }
@@ -128,10 +99,10 @@ private slots:
     {
         QFETCH(QList<CellAt>, cells);
         QFETCH(QByteArray, dimension);
-        tools::CellFormats formats;
-        tools::XlsxSheet sheet(formats);
+        workbook::CellFormats formats;
+        workbook::XlsxSheet sheet(formats);
         for (const CellAt &cell : cells)
-            sheet.writeText(tools::SheetRow(cell.row), cell.column, QStringLiteral("x"));
+            sheet.writeText(workbook::SheetRow(cell.row), cell.column, QStringLiteral("x"));
         QCOMPARE(dimensionOf(sheetXml(sheet)), dimension);
     }
 
@@ -139,13 +110,13 @@ private slots:
     // styles' numbers must be those of the same sheet written once.
     void measuredHeadIsTheWrittenOne()
     {
-        tools::CellFormats keptFormats;
-        tools::XlsxSheet kept(keptFormats);
+        workbook::CellFormats keptFormats;
+        workbook::XlsxSheet kept(keptFormats);
         writeMixedCells(kept);
         const QByteArray xml = sheetXml(kept);
 
-        tools::CellFormats measuredFormats;
-        tools::XlsxSheet measured(measuredFormats);
+        workbook::CellFormats measuredFormats;
+        workbook::XlsxSheet measured(measuredFormats);
         measured.measureOnly();
         writeMixedCells(measured);
         measured.complete();
@@ -153,30 +124,6 @@ private slots:
         QVERIFY(head.endsWith("<sheetData>"));
         QVERIFY2(xml.startsWith(head), head.constData());
         QCOMPARE(measuredFormats.stylesXml(), keptFormats.stylesXml());
-    }
-
-    // The tickets' sheet of an empty register still spans the captions' row.
-    void emptyRegisterSpansTheCaptions()
-    {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            QSKIP("python3 is not installed: the workbook is not read back");
-        testsupport::WorkingFolder folder;
-        QString error;
-        QVERIFY2(tools::writeXlsx(tools::RegisterContents(), folder.file(QStringLiteral("t.xlsx")),
-                                  QDateTime(QDate(2026, 12, 24), QTime(20, 0)), &error),
-                 qPrintable(error));
-        QProcess process;
-        process.start(python,
-                      {QStringLiteral("-c"),
-                       QStringLiteral("import sys, zipfile\n"
-                                      "z = zipfile.ZipFile(sys.argv[1])\n"
-                                      "sys.stdout.buffer.write(z.read(sys.argv[2]))\n"),
-                       folder.file(QStringLiteral("t.xlsx")),
-                       QStringLiteral("xl/worksheets/sheet1.xml")});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(dimensionOf(process.readAllStandardOutput()), QByteArray("A1:O1"));
     }
 
     // 32767 characters are the most a cell holds: a longer text is left out, and the extent
@@ -196,14 +143,14 @@ private slots:
         const QString text(length, QChar(u'Ж'));
         // Written once, and measured first then written, as the tickets' sheet is.
         for (const bool measuredFirst : {false, true}) {
-            tools::CellFormats formats;
-            tools::XlsxSheet sheet(formats);
+            workbook::CellFormats formats;
+            workbook::XlsxSheet sheet(formats);
             sheet.writeText(0, 0, QStringLiteral("№"));
             sheet.writeText(2, 3, text);
             QByteArray xml;
             if (measuredFirst) {
-                tools::CellFormats measuredFormats;
-                tools::XlsxSheet measured(measuredFormats);
+                workbook::CellFormats measuredFormats;
+                workbook::XlsxSheet measured(measuredFormats);
                 measured.measureOnly();
                 measured.writeText(0, 0, QStringLiteral("№"));
                 measured.writeText(2, 3, text);

@@ -2,8 +2,8 @@
 // CRCs), entries made of pieces compressed apart, and an archive whose bytes cannot be written.
 #include "TestMain.h"
 #include "TestSupport.h"
-#include "tools/XlsxSheet.h"
-#include "tools/ZipWriter.h"
+#include "workbook/XlsxSheet.h"
+#include "workbook/ZipWriter.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -36,30 +36,31 @@ QByteArray sampleBytes(qsizetype size, quint32 seed)
 
 // A writer into archive. Rewritable, it goes back to complete each entry's header, as into a
 // file; otherwise the sizes follow each entry's data, as into a pipe.
-std::unique_ptr<tools::ZipWriter> writerInto(QByteArray &archive, const QDateTime &time,
-                                             bool rewritable)
+std::unique_ptr<workbook::ZipWriter> writerInto(QByteArray &archive, const QDateTime &time,
+                                                bool rewritable)
 {
-    return std::make_unique<tools::ZipWriter>(
+    return std::make_unique<workbook::ZipWriter>(
         [&archive](QByteArrayView bytes) {
             archive.append(bytes.data(), bytes.size());
             return true;
         },
         time,
-        rewritable ? tools::ZipWriter::Rewriter([&archive](quint64 offset, QByteArrayView bytes) {
-            archive.replace(qsizetype(offset), bytes.size(), bytes.toByteArray());
-            return true;
-        })
-                   : tools::ZipWriter::Rewriter());
+        rewritable
+            ? workbook::ZipWriter::Rewriter([&archive](quint64 offset, QByteArrayView bytes) {
+                  archive.replace(qsizetype(offset), bytes.size(), bytes.toByteArray());
+                  return true;
+              })
+            : workbook::ZipWriter::Rewriter());
 }
 
 QByteArray archiveOf(const Entries &entries)
 {
     QByteArray archive;
     const auto writer = writerInto(archive, kSomeTime, false);
-    tools::ZipWriter &zip = *writer;
+    workbook::ZipWriter &zip = *writer;
     for (const auto &[name, pieces] : entries) {
-        std::vector<tools::DeflatedPiece> deflated(std::size_t(pieces.size()));
-        std::vector<const tools::DeflatedPiece *> parts;
+        std::vector<workbook::DeflatedPiece> deflated(std::size_t(pieces.size()));
+        std::vector<const workbook::DeflatedPiece *> parts;
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             deflated[std::size_t(i)].append(pieces[i]);
             deflated[std::size_t(i)].finish(i + 1 == pieces.size());
@@ -169,8 +170,8 @@ private slots:
         for (const bool rewritable : {true, false}) {
             QByteArray archive;
             const auto writer = writerInto(archive, time, rewritable);
-            tools::ZipWriter &zip = *writer;
-            tools::DeflatedPiece piece;
+            workbook::ZipWriter &zip = *writer;
+            workbook::DeflatedPiece piece;
             piece.append("<a/>");
             piece.finish(true);
             QVERIFY(zip.addEntry("whole.xml", QByteArrayView("<b/>")));
@@ -213,14 +214,14 @@ private slots:
         for (const bool rewritable : {true, false}) {
             QByteArray archive;
             const auto writer = writerInto(archive, kSomeTime, rewritable);
-            tools::ZipWriter &zip = *writer;
+            workbook::ZipWriter &zip = *writer;
             QVERIFY(zip.addEntry("first.xml", QByteArrayView("<a/>")));
             QVERIFY(zip.startEntry("sheet.xml"));
             // No other entry while one is being written.
             QVERIFY(!zip.addEntry("between.xml", QByteArrayView("<x/>")));
             QVERIFY(zip.errorText().isEmpty());
             for (qsizetype i = 0; i < pieces.size(); ++i) {
-                tools::DeflatedPiece piece;
+                workbook::DeflatedPiece piece;
                 piece.append(pieces[i]);
                 piece.finish(i + 1 == pieces.size());
                 QVERIFY(zip.addPiece(piece));
@@ -253,7 +254,7 @@ private slots:
         // The whole archive's size but for its directory, when the room runs out there.
         const qsizetype limit = room >= 0 ? room : archiveOf({{"a", {content}}}).size() - 30;
         qsizetype written = 0;
-        tools::ZipWriter zip(
+        workbook::ZipWriter zip(
             [&](QByteArrayView bytes) {
                 if (written + bytes.size() > limit)
                     return false;
@@ -287,7 +288,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QByteArray, name);
         QByteArray out;
-        tools::appendCellName(out, tools::SheetRow(row), column);
+        workbook::appendCellName(out, workbook::SheetRow(row), column);
         QCOMPARE(out, name);
     }
 
@@ -311,7 +312,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(QByteArray, text);
         QByteArray out;
-        tools::appendSheetNumber(out, value);
+        workbook::appendSheetNumber(out, value);
         QCOMPARE(out, text);
     }
 
@@ -334,10 +335,10 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, attribute);
         QByteArray out;
-        tools::appendXmlText(out, utf8);
+        workbook::appendXmlText(out, utf8);
         QCOMPARE(out, text);
         out.clear();
-        tools::appendXmlAttribute(out, utf8);
+        workbook::appendXmlAttribute(out, utf8);
         QCOMPARE(out, attribute);
     }
 };

@@ -1,13 +1,13 @@
 // The zip container of the workbook: local headers, raw deflate at level 1, and the central
 // directory, as every spreadsheet and unzip(1) reads it.
-#include "tools/ZipWriter.h"
+#include "workbook/ZipWriter.h"
 
 #include <QDateTime>
 
 #include <array>
 #include <limits>
 
-namespace tools {
+namespace workbook {
 namespace {
 
 constexpr int kLevel = 1;
@@ -289,4 +289,4 @@ bool ZipWriter::finish()
     return put(directory);
 }
 
-} // namespace tools
+} // namespace workbook

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace tools {
+namespace workbook {
 
 // Bytes raw-deflated as they come. A piece that is not the last of its entry ends on a byte
 // boundary without closing the stream, so that the next piece's stream can follow it.
@@ -105,4 +105,4 @@ private:
     QString m_error;
 };
 
-} // namespace tools
+} // namespace workbook

@@ -1,9 +1,9 @@
 // The fixed and nearly fixed parts of the workbook, as the spreadsheets expect them.
-#include "tools/XlsxParts.h"
+#include "workbook/XlsxParts.h"
 
 #include <QTimeZone>
 
-namespace tools {
+namespace workbook {
 namespace {
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -46,6 +46,16 @@ QByteArray officeType(const char *name)
     return QByteArray(kOfficeRelationship) + name;
 }
 
+// A part's relationships of one, rId1, to target.
+QByteArray onlyRelationshipXml(const char *type, const QByteArray &target)
+{
+    QByteArray xml = kDeclaration;
+    xml += kRelationships;
+    appendRelationship(xml, 1, officeType(type), target);
+    xml += "</Relationships>";
+    return xml;
+}
+
 // A sheet's range as a formula names it: 'Sheet name'!$A$2:$A$9.
 QByteArray rangeFormula(const ColumnChart &chart, int column)
 {
@@ -64,6 +74,16 @@ QByteArray rangeFormula(const ColumnChart &chart, int column)
 
 } // namespace
 
+QByteArray sheetPart(int index)
+{
+    return "worksheets/sheet" + QByteArray::number(index + 1) + ".xml";
+}
+
+QByteArray sheetRelationshipsPart(int index)
+{
+    return "worksheets/_rels/sheet" + QByteArray::number(index + 1) + ".xml.rels";
+}
+
 QByteArray contentTypesXml(int sheets, bool withChart)
 {
     const QByteArray office = "application/vnd.openxmlformats-officedocument.";
@@ -80,9 +100,8 @@ QByteArray contentTypesXml(int sheets, bool withChart)
     override("/xl/styles.xml", office + "spreadsheetml.styles+xml");
     override("/xl/theme/theme1.xml", office + "theme+xml");
     override("/xl/workbook.xml", office + "spreadsheetml.sheet.main+xml");
-    for (int i = 1; i <= sheets; ++i)
-        override("/xl/worksheets/sheet" + QByteArray::number(i) + ".xml",
-                 office + "spreadsheetml.worksheet+xml");
+    for (int i = 0; i < sheets; ++i)
+        override("/xl/" + sheetPart(i), office + "spreadsheetml.worksheet+xml");
     if (withChart) {
         override("/xl/charts/chart1.xml", office + "drawingml.chart+xml");
         override("/xl/drawings/drawing1.xml", office + "drawing+xml");
@@ -109,9 +128,8 @@ QByteArray workbookRelationshipsXml(int sheets)
 {
     QByteArray xml = kDeclaration;
     xml += kRelationships;
-    for (int i = 1; i <= sheets; ++i)
-        appendRelationship(xml, i, officeType("worksheet"),
-                           "worksheets/sheet" + QByteArray::number(i) + ".xml");
+    for (int i = 0; i < sheets; ++i)
+        appendRelationship(xml, i + 1, officeType("worksheet"), sheetPart(i));
     appendRelationship(xml, sheets + 1, officeType("theme"), "theme/theme1.xml");
     appendRelationship(xml, sheets + 2, officeType("styles"), "styles.xml");
     xml += "</Relationships>";
@@ -186,20 +204,12 @@ QByteArray coreXml(const QDateTime &created)
 
 QByteArray sheetDrawingRelationshipsXml()
 {
-    QByteArray xml = kDeclaration;
-    xml += kRelationships;
-    appendRelationship(xml, 1, officeType("drawing"), "../drawings/drawing1.xml");
-    xml += "</Relationships>";
-    return xml;
+    return onlyRelationshipXml("drawing", "../drawings/drawing1.xml");
 }
 
 QByteArray drawingRelationshipsXml()
 {
-    QByteArray xml = kDeclaration;
-    xml += kRelationships;
-    appendRelationship(xml, 1, officeType("chart"), "../charts/chart1.xml");
-    xml += "</Relationships>";
-    return xml;
+    return onlyRelationshipXml("chart", "../charts/chart1.xml");
 }
 
 QByteArray drawingXml(const ColumnChart &chart)
@@ -281,4 +291,4 @@ QByteArray chartXml(const ColumnChart &chart)
     return xml;
 }
 
-} // namespace tools
+} // namespace workbook

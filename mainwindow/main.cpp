@@ -1,12 +1,12 @@
 // Tolvik: the register of repair tickets of a phone repair shop.
 #include "mainwindow/Unit1.h"
 #include "platform/Clock.h"
+#include "platform/FileSizeLimit.h"
 #include "platform/RunningCopy.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/BringForward.h"
 #include "platform/widgets/MessageBoxes.h"
 #include "platform/widgets/ScreenScale.h"
-#include "register/RegisterFile.h"
 #include "register/RegisterLock.h"
 #include "resources/ProgramIcon.h"
 
@@ -21,7 +21,7 @@ const QString kRegister = QStringLiteral("base.dat");
 
 int main(int argc, char **argv)
 {
-    tickets::failWritesPastSizeLimit();
+    platform::failWritesPastSizeLimit();
     // Before the application: Qt takes each screen's factor from the environment it starts in.
     platform::chooseScreenScale(argc, argv, mainwindow::kMainWindowFrame.size());
     platform::Application app(argc, argv);

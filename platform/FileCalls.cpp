@@ -1,6 +1,12 @@
 // Which file calls are in use, and the size of the pieces writes are handed over in.
 #include "platform/FileCalls.h"
 
+#ifdef _WIN32
+#include "platform/FileCallsWindows.h"
+#else
+#include "platform/FileCallsPosix.h"
+#endif
+
 #include <atomic>
 
 namespace platform {
@@ -13,12 +19,17 @@ std::atomic<qint64> piece {0};
 
 } // namespace
 
-FileCalls &systemFileCalls(); // the native file's
+// The system's own calls, one object for the whole program.
+FileCalls &FileCalls::system()
+{
+    static FileCalls calls;
+    return calls;
+}
 
 FileCalls &fileCalls()
 {
     FileCalls *const calls = installed.load(std::memory_order_acquire);
-    return calls ? *calls : systemFileCalls();
+    return calls ? *calls : FileCalls::system();
 }
 
 void installFileCalls(FileCalls *calls)

@@ -14,17 +14,6 @@
 
 namespace platform {
 
-FileCalls &systemFileCalls()
-{
-    return FileCalls::system();
-}
-
-FileCalls &FileCalls::system()
-{
-    static FileCalls calls;
-    return calls;
-}
-
 int FileCalls::open(const char *path, int flags, mode_t mode)
 {
     return ::open(path, flags, mode);

@@ -3,17 +3,6 @@
 
 namespace platform {
 
-FileCalls &systemFileCalls()
-{
-    return FileCalls::system();
-}
-
-FileCalls &FileCalls::system()
-{
-    static FileCalls calls;
-    return calls;
-}
-
 HANDLE FileCalls::createFile(LPCWSTR path, DWORD access, DWORD share,
                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                              HANDLE model)

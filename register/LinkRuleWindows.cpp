@@ -1,7 +1,9 @@
-// Owners of links and of their targets, by their security descriptors.
+// Owners of links and of their targets on Windows, by their security descriptors; the rule that
+// judges them is RegisterPlace::linkFollowed().
 #include "register/LinkRule.h"
 
 #include "register/NativeFile.h"
+#include "register/RegisterPlace.h"
 
 #include <vector>
 
@@ -41,12 +43,11 @@ Sid ownerOf(const std::wstring &path, bool ofTheLink)
     return result;
 }
 
-bool trusted(Sid &owner, const Sid &user)
+// The administrators and the system stand for root.
+bool isRoot(Sid &owner)
 {
-    if (owner.empty())
-        return false;
     const PSID sid = owner.data();
-    return owner == user || IsWellKnownSid(sid, WinBuiltinAdministratorsSid)
+    return IsWellKnownSid(sid, WinBuiltinAdministratorsSid)
         || IsWellKnownSid(sid, WinLocalSystemSid);
 }
 
@@ -79,7 +80,8 @@ QString refusedLinkOnTheWay(const QString &path)
             // A link whose owner cannot be read belongs to no one the rule trusts.
             Sid linkOwner = ownerOf(step, true);
             if (linkOwner.empty()
-                || (!trusted(linkOwner, user) && linkOwner != ownerOf(step, false)))
+                || !RegisterPlace::linkFollowed(linkOwner == user, isRoot(linkOwner),
+                                                linkOwner == ownerOf(step, false)))
                 return QString::fromStdWString(step);
         }
         if (end == std::wstring::npos)

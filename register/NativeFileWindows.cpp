@@ -7,6 +7,9 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <io.h>
+
 namespace tickets {
 
 bool NativeHandle::close()
@@ -14,6 +17,25 @@ bool NativeHandle::close()
     const HANDLE handle = m_handle;
     m_handle = INVALID_HANDLE_VALUE;
     return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+}
+
+HANDLE handleOf(int descriptor)
+{
+    return HANDLE(::_get_osfhandle(descriptor));
+}
+
+FileDescriptor descriptorOf(HANDLE handle, int flags)
+{
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOfWindowsError(GetLastError());
+        return {};
+    }
+    const int descriptor = ::_open_osfhandle(intptr_t(handle), flags | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return FileDescriptor(descriptor);
 }
 
 std::wstring nativePath(const QString &name)

@@ -34,6 +34,26 @@ bool appendRepresentable(QStringView text, QByteArray &out)
 
 } // namespace
 
+// Details about decoding cells into a reused string
+//
+// A search or a report reads one column of every row, and most of those cells are short. A
+// QString made for each cell would be one allocation per cell read; decodeInto() writes into
+// the caller's string instead, so a scan allocates once and then only when a cell is longer
+// than any before it. QString::resize() keeps the allocated capacity when it shrinks the
+// string, which is what makes the reuse work.
+//
+// That reuse is only sound while the string's data is not shared. QString is implicitly
+// shared: a copy taken of the result (a model index's data, a list of matches) refers to the
+// same buffer until one of them is written. If the buffer were written through data() while
+// shared, the detach in data() would copy the old contents first, wasted work, and resize()
+// on a shared string likewise detaches. So a detached string is resized and overwritten in
+// place, and a shared one is simply replaced by a new string of the right size, leaving the
+// copy its own data untouched.
+//
+// The code page has exactly one character per byte, so decoding is a table lookup: the 256
+// characters are decoded once, through the same Cp1251 conversion as everywhere else, and
+// each byte picks its character. The result has as many characters as the cell has bytes,
+// which is what lets the byte comparisons below stand for text comparisons.
 QStringView decodeInto(QByteArrayView bytes, QString &text)
 {
     // Every character of the code page, by its byte.
@@ -43,7 +63,7 @@ QStringView decodeInto(QByteArrayView bytes, QString &text)
             all[b] = char(b);
         return platform::fromCp1251(all);
     }();
-    // A copy that someone keeps keeps its own room; the next text gets room of its size.
+    // A shared string is not written: it is replaced, and its other copies keep their data.
     if (text.isDetached())
         text.resize(bytes.size());
     else
@@ -225,9 +245,10 @@ void PackedRows::setRowFromRecord(int row, const char *record)
         return;
     makeStored(row);
     dropRow(row);
-    // Room for the longest row is made first, so that every field's text is copied as a whole
-    // field's worth of bytes: a copy of fixed size is a few moves, one of the text's own size a
-    // call. What is copied past a text is overwritten by the next cell or cut off at the end.
+    // Space for the longest row is allocated first, so that every field's text is copied as a
+    // whole field's worth of bytes: a memcpy of constant size compiles to a few moves, one of
+    // the text's own size to a library call. What is copied past a text is overwritten by the
+    // next cell or cut off at the end.
     const qsizetype start = m_bytes.size();
     m_bytes.resize(start + kColumnCount * kFieldSize);
     char *const begin = m_bytes.data() + start;

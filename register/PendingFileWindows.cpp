@@ -31,11 +31,6 @@ QByteArray utf8(const std::wstring &path)
     return QString::fromStdWString(path).toUtf8();
 }
 
-HANDLE handleOf(int fd)
-{
-    return HANDLE(::_get_osfhandle(fd));
-}
-
 } // namespace
 
 // m_name is the final file's full path, once known; m_folderPath the full path whose pending
@@ -52,11 +47,6 @@ PendingFile::PendingFile(QByteArray folderPath, QByteArray name)
 {
 }
 
-PendingFile::~PendingFile()
-{
-    discard();
-}
-
 void PendingFile::setPendingName(QByteArray)
 {
     // The pending name is always the final name's, which open() clears of leftovers.
@@ -65,12 +55,6 @@ void PendingFile::setPendingName(QByteArray)
 bool PendingFile::fail()
 {
     return fail(errnoOfWindowsError(GetLastError()));
-}
-
-bool PendingFile::fail(int error)
-{
-    m_error = error;
-    return false;
 }
 
 // For the folder and name constructor: the folder reached by the link rule, the final path

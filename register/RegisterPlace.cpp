@@ -1,218 +1,25 @@
-// Following base.dat to the file it names, one name and one link at a time, through
-// descriptors that never follow a link on their own.
+// Where base.dat really is, for every system: how a folder and a name make a path, which
+// links are followed, and which kind of place can hold a register. The walk along the path is in
+// RegisterPlacePosix.cpp and RegisterPlaceWindows.cpp.
 #include "register/RegisterPlace.h"
 
-#include "platform/FileCallsPosix.h"
-
-#include <QList>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
 namespace tickets {
-namespace {
-
-// As many links as the system itself follows before it calls the chain a loop.
-constexpr int kMostLinks = 40;
-constexpr long kProcFileSystem = 0x9fa0;
-
-// The links of /proc (/proc/self, /proc/self/fd/1, what /dev/stdout leads to) are the
-// kernel's own, which no user can make or change, and some lead to no path at all (a pipe).
-bool isKernelLink(int link)
-{
-    struct statfs system;
-    return ::fstatfs(link, &system) == 0 && system.f_type == kProcFileSystem;
-}
-
-FileDescriptor duplicate(int descriptor)
-{
-    return FileDescriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
-}
-
-QByteArray linkTarget(int link)
-{
-    QByteArray target(256, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t length = ::readlinkat(link, "", target.data(), target.size());
-        if (length < 0)
-            return {};
-        if (length < target.size())
-            return target.left(length);
-        target.resize(target.size() * 2);
-    }
-}
-
-} // namespace
-
-// One walk along a path: the links it may still follow before it calls them a loop, and the
-// user whose own links are always followed.
-class PlaceWalk
-{
-public:
-    // What a name comes to once its links are followed.
-    struct End
-    {
-        RegisterPlace::Found found = RegisterPlace::Found::Unreachable;
-        FileDescriptor folder; // holds name
-        QByteArray name; // never a link
-        FileDescriptor object; // what is there, opened only as a place (O_PATH)
-        struct stat status = {};
-        int error = 0;
-    };
-
-    End path(int at, const QByteArray &path);
-
-private:
-    End name(int folder, const QByteArray &name);
-
-    static End failed(int error)
-    {
-        End end;
-        end.error = error;
-        return end;
-    }
-
-    int m_linksLeft = kMostLinks;
-    const uid_t m_user = ::geteuid();
-};
-
-PlaceWalk::End PlaceWalk::name(int folder, const QByteArray &name)
-{
-    FileDescriptor object(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!object.isValid() && errno != ENOENT)
-        return failed(errno);
-    End end;
-    end.folder = duplicate(folder);
-    end.name = name;
-    if (!end.folder.isValid())
-        return failed(errno);
-    if (!object.isValid()) {
-        end.found = RegisterPlace::Found::Missing;
-        return end;
-    }
-    if (::fstat(object.get(), &end.status) != 0)
-        return failed(errno);
-    if (!S_ISLNK(end.status.st_mode)) {
-        end.found = S_ISREG(end.status.st_mode) ? RegisterPlace::Found::File
-                                                : RegisterPlace::Found::NotARegister;
-        end.object = std::move(object);
-        return end;
-    }
-
-    // A link: what it points at, relative to the link's own folder, is the end; the link
-    // itself is read through its descriptor, so it is the link whose owner was looked at.
-    if (--m_linksLeft < 0)
-        return failed(ELOOP);
-    if (isKernelLink(object.get())) {
-        // Opened as the kernel follows it; the name stays the link, which nothing replaces
-        // or opens without following it.
-        end.object = FileDescriptor(::openat(folder, name.constData(), O_PATH | O_CLOEXEC));
-        if (!end.object.isValid() || ::fstat(end.object.get(), &end.status) != 0)
-            return failed(errno);
-        end.found = S_ISREG(end.status.st_mode) ? RegisterPlace::Found::File
-                                                : RegisterPlace::Found::NotARegister;
-        return end;
-    }
-    const QByteArray target = linkTarget(object.get());
-    if (target.isEmpty())
-        return failed(errno ? errno : ENOENT);
-    End pointedAt = path(folder, target);
-    if (pointedAt.found == RegisterPlace::Found::Unreachable
-        || pointedAt.found == RegisterPlace::Found::LinkRefused)
-        return pointedAt;
-    // Root's links (/dev/stdout, /dev/fd) are followed too: root could write whatever they
-    // lead to without them, so they lead no one to a file its maker could not reach.
-    const uid_t linkOwner = end.status.st_uid;
-    const bool trusted = linkOwner == m_user || linkOwner == 0
-        || (pointedAt.object.isValid() && pointedAt.status.st_uid == linkOwner);
-    if (!trusted) {
-        End refused;
-        refused.found = RegisterPlace::Found::LinkRefused;
-        return refused;
-    }
-    return pointedAt;
-}
-
-PlaceWalk::End PlaceWalk::path(int at, const QByteArray &path)
-{
-    if (path.isEmpty())
-        return failed(ENOENT);
-    FileDescriptor folder(path.startsWith('/')
-                              ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                              : (at == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                                                : ::fcntl(at, F_DUPFD_CLOEXEC, 0)));
-    if (!folder.isValid())
-        return failed(errno);
-    QList<QByteArray> parts = path.split('/');
-    // "a/", "a/." and "a/.." name a folder, which the last step then finds as "." in it.
-    QByteArray last = parts.takeLast();
-    if (last.isEmpty() || last == "..") {
-        if (!last.isEmpty())
-            parts.append(last);
-        last = ".";
-    }
-    for (const QByteArray &part : std::as_const(parts)) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            folder = FileDescriptor(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!folder.isValid())
-                return failed(errno);
-            continue;
-        }
-        End step = name(folder.get(), part);
-        if (step.found == RegisterPlace::Found::Unreachable
-            || step.found == RegisterPlace::Found::LinkRefused)
-            return step;
-        if (!step.object.isValid())
-            return failed(ENOENT);
-        if (!S_ISDIR(step.status.st_mode))
-            return failed(ENOTDIR);
-        folder = std::move(step.object);
-    }
-    return name(folder.get(), last);
-}
 
 RegisterPlace RegisterPlace::find(const QByteArray &folder, const QByteArray &name)
 {
     return findPath((folder.isEmpty() ? QByteArray(".") : folder) + '/' + name);
 }
 
-RegisterPlace RegisterPlace::findPath(const QByteArray &path)
+// Root's links (/dev/stdout, /dev/fd) are followed too: root could write whatever they lead
+// to without them, so they lead no one to a file its maker could not reach.
+bool RegisterPlace::linkFollowed(bool ofTheUser, bool ofRoot, bool ofTheTargetsOwner)
 {
-    PlaceWalk walk;
-    PlaceWalk::End end = walk.path(AT_FDCWD, path);
-    RegisterPlace place;
-    place.m_found = end.found;
-    place.m_error = end.error;
-    place.m_status = end.status;
-    place.m_name = end.name;
-    place.m_object = std::move(end.object);
-    if (!end.folder.isValid())
-        return place;
-    // Read access to the folder, where it is given, lets the folder be synced and listed.
-    FileDescriptor readable(::openat(end.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    place.m_folderSyncable = readable.isValid();
-    place.m_folder = readable.isValid() ? std::move(readable) : std::move(end.folder);
-    return place;
+    return ofTheUser || ofRoot || ofTheTargetsOwner;
 }
 
-FileDescriptor RegisterPlace::reopen(int flags) const
+RegisterPlace::Found RegisterPlace::kindOf(const struct stat &status)
 {
-    // The kernel's own name for the open place opens the very file it holds.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_object.get());
-    FileDescriptor file(platform::files::open(self.constData(), flags | O_NOCTTY | O_CLOEXEC));
-    struct stat status;
-    if (file.isValid()
-        && (::fstat(file.get(), &status) != 0 || status.st_dev != m_status.st_dev
-            || status.st_ino != m_status.st_ino)) {
-        errno = ESTALE;
-        return {};
-    }
-    return file;
+    return S_ISREG(status.st_mode) ? Found::File : Found::NotARegister;
 }
 
 } // namespace tickets

@@ -18,21 +18,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A descriptor of the C runtime that owns handle.
-FileDescriptor descriptorOf(HANDLE handle, int flags)
-{
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = errnoOfWindowsError(GetLastError());
-        return {};
-    }
-    const int fd = ::_open_osfhandle(intptr_t(handle), flags | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        errno = EMFILE;
-    }
-    return FileDescriptor(fd);
-}
-
 } // namespace
 
 class PlaceWalk
@@ -71,20 +56,25 @@ public:
         place.m_status.st_mode = folder ? _S_IFDIR : _S_IFREG;
         place.m_status.st_size = _off_t(info.nFileSizeLow);
         place.m_status.st_nlink = short(info.nNumberOfLinks);
-        place.m_found = folder ? RegisterPlace::Found::NotARegister : RegisterPlace::Found::File;
+        place.m_found = RegisterPlace::kindOf(place.m_status);
     }
 };
-
-RegisterPlace RegisterPlace::find(const QByteArray &folder, const QByteArray &name)
-{
-    return findPath((folder.isEmpty() ? QByteArray(".") : folder) + '/' + name);
-}
 
 RegisterPlace RegisterPlace::findPath(const QByteArray &path)
 {
     RegisterPlace place;
     PlaceWalk::fill(place, QString::fromUtf8(path));
     return place;
+}
+
+QByteArray RegisterPlace::pathBytes(const QString &path)
+{
+    return path.toUtf8();
+}
+
+QString RegisterPlace::pathText(const QByteArray &path)
+{
+    return QString::fromUtf8(path);
 }
 
 FileDescriptor RegisterPlace::reopen(int flags) const

@@ -1,206 +1,62 @@
-// The backup folder's files by POSIX calls: the folder reached once by the link rule and then
-// only by its descriptor, made for its user alone (and given to its owner where root makes
-// it), copies told apart from links, listed, read and removed relative to it.
+// The backup folder made and reached the same way on every system: one level only, looked at
+// again when it was made meanwhile, and every failure told by the error number its messages
+// name.
 #include "tools/BackupFolder.h"
 
-#include "platform/FileCallsPosix.h"
-#include "register/PendingFile.h"
-#include "register/RegisterPlace.h"
-#include "tools/FileName.h"
-
-#include <QFileInfo>
+#include "BackupFolderFilesNative.h"
 
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tools {
-namespace {
 
-using tickets::FileDescriptor;
-using tickets::RegisterPlace;
-
-bool isFolderPlace(const RegisterPlace &place)
+int backupfiles::errorOf(Found found, int error)
 {
-    return place.found() == RegisterPlace::Found::NotARegister && S_ISDIR(place.status().st_mode);
+    switch (found) {
+    case Found::Folder:
+        return 0;
+    case Found::NotAFolder:
+        return ENOTDIR;
+    case Found::Missing:
+        return ENOENT;
+    case Found::LinkRefused:
+        return EPERM;
+    case Found::Unreachable:
+        break;
+    }
+    return error;
 }
-
-// The folder just made as name in parent, and only that one: opened without following a
-// link, and the same folder, of this user, that the name led to right after it was made.
-FileDescriptor openMadeFolder(int parent, const QByteArray &name, const struct stat &made)
-{
-    FileDescriptor folder(
-        ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status;
-    if (!folder.isValid() || ::fstat(folder.get(), &status) != 0 || status.st_dev != made.st_dev
-        || status.st_ino != made.st_ino || status.st_uid != ::geteuid())
-        return {};
-    return folder;
-}
-
-// Root's folder in the folder of another owner goes to the register's owner, as the lock
-// file does; by the descriptor of the very folder made, never by its name.
-void giveMadeFolderAway(int parent, const QByteArray &name, uid_t owner, gid_t group)
-{
-    struct stat parentStatus, made;
-    if (::geteuid() != 0 || ::fstat(parent, &parentStatus) != 0 || parentStatus.st_uid == 0
-        || owner == uid_t(-1))
-        return;
-    if (::fstatat(parent, name.constData(), &made, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    const FileDescriptor folder = openMadeFolder(parent, name, made);
-    // Root keeps it where this fails: only the user's own backups are then refused. The owner
-    // is synced with the folder, whose name its parent's sync then makes lasting.
-    if (folder.isValid() && platform::files::fchown(folder.get(), owner, group) == 0)
-        platform::files::fsync(folder.get());
-}
-
-} // namespace
 
 BackupFolder::Prepared BackupFolder::prepare(const QString &folder, uid_t owner, gid_t group,
                                              int *error)
 {
-    const QByteArray path = fileNameBytes(folder);
-    struct stat info;
-    if (::stat(path.constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return Prepared::Existed;
-        *error = ENOTDIR;
+    using backupfiles::Found;
+    int lookError = 0;
+    Found found = backupfiles::lookAt(folder, &lookError);
+    if (found == Found::Folder)
+        return Prepared::Existed;
+    if (found != Found::Missing) {
+        *error = backupfiles::errorOf(found, lookError);
         return Prepared::Failed;
     }
-    if (errno != ENOENT) {
-        *error = errno;
+    // One level only: a mistyped path fails rather than making folders nobody looks in.
+    *error = backupfiles::makeFolder(folder, owner, group);
+    if (*error == 0)
+        return Prepared::Made;
+    if (*error != EEXIST)
         return Prepared::Failed;
-    }
-    // One level only: a mistyped path fails rather than making folders nobody looks in. The
-    // parent is reached by the link rule and the folder made in it by its descriptor.
-    QByteArray trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith('/'))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    const QByteArray name = trimmed.mid(slash + 1);
-    const QByteArray parentPath
-        = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : trimmed.left(slash));
-    const RegisterPlace parent = RegisterPlace::findPath(parentPath + '/');
-    if (!isFolderPlace(parent)) {
-        *error = parent.found() == RegisterPlace::Found::Unreachable ? parent.error()
-            : parent.found() == RegisterPlace::Found::LinkRefused    ? EPERM
-            : parent.found() == RegisterPlace::Found::Missing        ? ENOENT
-                                                                     : ENOTDIR;
-        return Prepared::Failed;
-    }
-    if (platform::files::mkdirat(parent.folder(), name.constData(), 0700) == 0) {
-        giveMadeFolderAway(parent.folder(), name, owner, group);
-        // A new folder's name is on the disk only once its parent is: without this, a copy
-        // written into it and reported made could go with a power cut, folder and all.
-        if (parent.folderSyncable() && platform::files::fsync(parent.folder()) == 0)
-            return Prepared::Made;
-        *error = parent.folderSyncable() ? errno : EBADF;
-        ::unlinkat(parent.folder(), name.constData(), AT_REMOVEDIR);
-        return Prepared::Failed;
-    }
-    *error = errno;
-    if (*error == EEXIST) {
-        // Made meanwhile, or a name that leads nowhere (a dangling link).
-        if (::stat(path.constData(), &info) != 0)
-            *error = errno;
-        else if (S_ISDIR(info.st_mode))
-            return Prepared::Existed;
-        else
-            *error = ENOTDIR;
-    }
+    // Made meanwhile, or a name that leads nowhere (a dangling link): ENOENT.
+    found = backupfiles::lookAt(folder, &lookError);
+    if (found == Found::Folder)
+        return Prepared::Existed;
+    *error = backupfiles::errorOf(found, lookError);
     return Prepared::Failed;
 }
 
 void BackupFolder::openFolder()
 {
-    auto place
-        = std::make_unique<RegisterPlace>(RegisterPlace::findPath(fileNameBytes(m_folder) + '/'));
-    switch (place->found()) {
-    case RegisterPlace::Found::LinkRefused:
-        m_linkRefused = true;
-        m_folderError = EPERM;
-        return;
-    case RegisterPlace::Found::Unreachable:
-        m_folderError = place->error();
-        return;
-    case RegisterPlace::Found::Missing:
-        m_folderError = ENOENT;
-        return;
-    default:
-        if (!isFolderPlace(*place)) {
-            m_folderError = ENOTDIR;
-            return;
-        }
-    }
-    m_place = std::move(place);
+    const backupfiles::Found found = reachFolder(&m_folderError);
+    m_linkRefused = found == backupfiles::Found::LinkRefused;
+    m_folderError = backupfiles::errorOf(found, m_folderError);
 }
-
-QStringList BackupFolder::plainFileNames() const
-{
-    QStringList names;
-    if (!m_place)
-        return names;
-    // The listing reads a descriptor of its own, of the same folder.
-    const int listed = ::openat(m_place->folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!folder) {
-        if (listed >= 0)
-            ::close(listed);
-        return names;
-    }
-    while (const dirent *entry = ::readdir(folder)) {
-        struct stat status;
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
-            continue;
-        if (::fstatat(m_place->folder(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(status.st_mode))
-            names << textOfFileName(entry->d_name);
-    }
-    ::closedir(folder);
-    return names;
-}
-
-int BackupFolder::openCopy(const QString &name) const
-{
-    if (!m_place)
-        return -1;
-    return ::openat(m_place->folder(), fileNameBytes(name).constData(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-}
-
-int BackupFolder::removeFile(const QString &name) const
-{
-    if (!m_place)
-        return m_folderError;
-    return platform::files::unlinkat(m_place->folder(), fileNameBytes(name).constData(), 0) == 0
-        ? 0
-        : errno;
-}
-
-std::unique_ptr<tickets::PendingFile> BackupFolder::newCopy(const QString &name) const
-{
-    auto copy = std::make_unique<tickets::PendingFile>(*m_place);
-    copy->setFinalName(fileNameBytes(name));
-    return copy;
-}
-
-bool BackupFolder::givesCopiesAway() const
-{
-    struct stat status;
-    return m_place && ::geteuid() == 0 && ::fstat(m_place->folder(), &status) == 0
-        && status.st_uid != 0;
-}
-
-// sendfile(2) reads at an offset of its own.
-bool BackupFolder::copyKeepsSourcePosition()
-{
-    return true;
-}
-
-// A copy being written has no name until it is whole: a killed one leaves nothing.
-void BackupFolder::removeKilledCopies() const { }
 
 } // namespace tools

@@ -7,12 +7,13 @@
 // copies are made, listed and removed. While it is open nobody can rename, move or remove
 // the folder, nor put a junction or another folder under its name, so the paths of its
 // copies lead into the very folder that was checked.
-#include "tools/BackupFolder.h"
+#include "BackupFolderFilesNative.h"
 
 #include "platform/FileCallsWindows.h"
 
 #include "register/NativeFile.h"
 #include "register/PendingFile.h"
+#include "tools/BackupFolder.h"
 #include "tools/FileName.h"
 #include "tools/PathRules.h"
 
@@ -61,34 +62,24 @@ bool makePrivateFolder(const std::wstring &path)
 
 } // namespace
 
+backupfiles::Found backupfiles::lookAt(const QString &folder, int *error)
+{
+    const DWORD attributes = GetFileAttributesW(tickets::nativePath(folder).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? Found::Folder : Found::NotAFolder;
+    if (GetLastError() == ERROR_FILE_NOT_FOUND)
+        return Found::Missing;
+    *error = tickets::errnoOfWindowsError(GetLastError());
+    return Found::Unreachable;
+}
+
 // Files on Windows have no numeric owners: a folder made by an administrator gets the access
 // list above, of the running user.
-BackupFolder::Prepared BackupFolder::prepare(const QString &folder, uid_t, gid_t, int *error)
+int backupfiles::makeFolder(const QString &folder, uid_t, gid_t)
 {
-    const std::wstring path = tickets::nativePath(folder);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                return Prepared::Existed;
-            *error = ENOTDIR;
-            return Prepared::Failed;
-        }
-        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-            *error = tickets::errnoOfWindowsError(GetLastError());
-            return Prepared::Failed;
-        }
-        // One level only: a mistyped path fails rather than making folders nobody looks in.
-        if (makePrivateFolder(path))
-            return Prepared::Made;
-        // Made meanwhile: looked at once more.
-        if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            *error = tickets::errnoOfWindowsError(GetLastError());
-            return Prepared::Failed;
-        }
-    }
-    *error = EEXIST;
-    return Prepared::Failed;
+    return makePrivateFolder(tickets::nativePath(folder))
+        ? 0
+        : tickets::errnoOfWindowsError(GetLastError());
 }
 
 namespace {
@@ -103,34 +94,31 @@ bool isPlainFile(const QString &path)
 
 } // namespace
 
-void BackupFolder::openFolder()
+backupfiles::Found BackupFolder::reachFolder(int *error)
 {
-    if (linkRefusedOnTheWay(m_folder)) {
-        m_linkRefused = true;
-        m_folderError = EPERM;
-        return;
-    }
+    if (linkRefusedOnTheWay(m_folder))
+        return backupfiles::Found::LinkRefused;
     const HANDLE folder = CreateFileW(tickets::nativePath(m_folder).c_str(), FILE_LIST_DIRECTORY,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
-        m_folderError = tickets::errnoOfWindowsError(GetLastError());
-        return;
+        *error = tickets::errnoOfWindowsError(GetLastError());
+        return backupfiles::Found::Unreachable;
     }
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(folder, &information)
         || !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(folder);
-        m_folderError = ENOTDIR;
-        return;
+        return backupfiles::Found::NotAFolder;
     }
     const int held = ::_open_osfhandle(intptr_t(folder), _O_RDONLY);
     if (held < 0) {
         CloseHandle(folder);
-        m_folderError = EMFILE;
-        return;
+        *error = EMFILE;
+        return backupfiles::Found::Unreachable;
     }
     m_handle = tickets::FileDescriptor(held);
+    return backupfiles::Found::Folder;
 }
 
 QStringList BackupFolder::plainFileNames() const

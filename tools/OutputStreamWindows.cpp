@@ -1,29 +1,23 @@
-// An --output written as it is made on Windows: into the pending file beside the output,
-// which takes its place at the end by ReplaceFileW (MoveFileExW when there was none), or
-// straight into a console, NUL or a pipe. A file with other hard links gets the complete
-// pending file's bytes copied in at the end, so that it stays the same file to all of them.
-#include "tools/OutputStream.h"
+// The system's side of an --output on Windows: what the path names, opened without emptying it
+// to learn what it is; the new file written as the pending file beside it, which takes its
+// place by ReplaceFileW, keeping its attributes and access list (MoveFileExW when there was
+// none); a console, NUL or a pipe written through the handle that found it.
+#include "OutputStreamNative.h"
 
 #include "platform/FileCallsWindows.h"
 #include "register/LinkRule.h"
 #include "register/NativeFile.h"
-#include "tools/FileName.h"
-#include "tools/ToolText.h"
 
 #include <QByteArray>
 
-#include <cerrno>
 #include <optional>
 
 #include <windows.h>
 
 namespace tools {
-
-using tickets::NativeHandle;
-
 namespace {
 
-const QString kCannotWrite = QStringLiteral("Не удалось записать");
+using tickets::NativeHandle;
 
 bool seekTo(HANDLE file, qint64 offset, DWORD from)
 {
@@ -46,148 +40,134 @@ bool copyInto(HANDLE from, HANDLE to)
     }
 }
 
-} // namespace
-
-struct OutputStream::Native
+class WindowsOutput final : public OutputStream::Native
 {
-    enum class Kind {
-        New,
-        Replace,
-        InPlace, // a file with other hard links
-        Stream, // a console, NUL or a pipe
-    };
-    Kind kind = Kind::New;
-    std::wstring target;
-    std::optional<NativeHandle> existing; // the file found, for Stream and InPlace
-    std::optional<NativeHandle> pending;
-    bool committed = false;
-
-    ~Native()
+public:
+    explicit WindowsOutput(const QString &path)
+        : m_path(path)
     {
-        if (kind != Kind::Stream && !committed) {
-            pending.reset();
-            platform::files::DeleteFileW(tickets::pendingPath(target).c_str());
+    }
+
+    // A stream that was not committed deletes its pending file.
+    ~WindowsOutput() override
+    {
+        if (m_pending && !m_placed) {
+            m_pending.reset();
+            platform::files::DeleteFileW(tickets::pendingPath(m_target).c_str());
         }
     }
 
-    bool writeInPlace()
+    OutputTarget find() override
     {
-        if (!pending->close())
-            return false;
-        NativeHandle from(CreateFileW(tickets::pendingPath(target).c_str(), GENERIC_READ, 0,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        HANDLE to = existing->get();
-        return from.isValid() && seekTo(to, 0, FILE_BEGIN) && copyInto(from.get(), to)
-            && platform::files::SetEndOfFile(to) && platform::files::FlushFileBuffers(to)
-            && existing->close();
+        if (!tickets::refusedLinkOnTheWay(m_path).isEmpty())
+            return OutputTarget::LinkRefused;
+        m_target = tickets::followedPath(m_path).toStdWString();
+        const DWORD attributes = GetFileAttributesW(m_target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return OutputTarget::Folder;
+        // Opened without emptying it, to learn what it is.
+        m_found.emplace(platform::files::CreateFileW(
+            m_target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!m_found->isValid()) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND)
+                return OutputTarget::Missing;
+            m_error = tickets::errnoOfWindowsError(error);
+            return OutputTarget::Unreachable;
+        }
+        const DWORD type = GetFileType(m_found->get());
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
+            return OutputTarget::Stream;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(m_found->get(), &info))
+            return OutputTarget::Other;
+        return info.nNumberOfLinks > 1 ? OutputTarget::LinkedFile : OutputTarget::File;
     }
+
+    // The handle find() opened is the stream.
+    bool openStream() override { return true; }
+
+    bool writeStream(QByteArrayView bytes) override
+    {
+        return tickets::writeWhole(m_found->get(), bytes) || failed();
+    }
+
+    bool closeStream() override { return m_found->close() || failed(); }
+
+    bool openPending(OutputTarget found) override
+    {
+        // Only a file that is written in place stays open meanwhile.
+        if (found != OutputTarget::LinkedFile)
+            m_found.reset();
+        tickets::finishInterruptedReplace(m_target);
+        m_pending.emplace(tickets::createPending(m_target));
+        return m_pending->isValid() || failed();
+    }
+
+    bool writePending(QByteArrayView bytes) override
+    {
+        return tickets::writeWhole(m_pending->get(), bytes) || failed();
+    }
+
+    bool writePendingAt(quint64 offset, QByteArrayView bytes) override
+    {
+        const HANDLE file = m_pending->get();
+        return (seekTo(file, qint64(offset), FILE_BEGIN) && tickets::writeWhole(file, bytes)
+                && seekTo(file, 0, FILE_END))
+            || failed();
+    }
+
+    Placed putInPlace(OutputTarget found) override
+    {
+        m_placed = platform::files::FlushFileBuffers(m_pending->get()) && m_pending->close()
+            && tickets::putInPlace(m_target, found == OutputTarget::File);
+        if (m_placed)
+            return Placed::Done;
+        failed();
+        return Placed::Failed;
+    }
+
+    bool copyIntoFound() override
+    {
+        if (!m_pending->close())
+            return failed();
+        NativeHandle from(CreateFileW(tickets::pendingPath(m_target).c_str(), GENERIC_READ, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const HANDLE to = m_found->get();
+        return (from.isValid() && seekTo(to, 0, FILE_BEGIN) && copyInto(from.get(), to)
+                && platform::files::SetEndOfFile(to) && platform::files::FlushFileBuffers(to)
+                && m_found->close())
+            || failed();
+    }
+
+    int error() const override { return m_error; }
+
+private:
+    bool failed()
+    {
+        m_error = tickets::errnoOfWindowsError(GetLastError());
+        return false;
+    }
+
+    QString m_path;
+    std::wstring m_target;
+    std::optional<NativeHandle> m_found; // what the path names, while it is written into
+    std::optional<NativeHandle> m_pending;
+    bool m_placed = false;
+    int m_error = 0;
 };
 
-OutputStream::OutputStream(QString path)
-    : m_path(std::move(path))
+} // namespace
+
+std::unique_ptr<OutputStream::Native> OutputStream::Native::forPath(const QString &path)
 {
+    return std::make_unique<WindowsOutput>(path);
 }
 
-OutputStream::~OutputStream() = default;
-
-bool OutputStream::fail(int error)
+QString deviceWritten()
 {
-    m_error = fileMessage(kCannotWrite, m_path, error);
-    return false;
-}
-
-bool OutputStream::open()
-{
-    const auto failWindows = [this] {
-        return fail(tickets::errnoOfWindowsError(GetLastError()));
-    };
-    if (!tickets::refusedLinkOnTheWay(m_path).isEmpty()) {
-        m_error
-            = QStringLiteral("%1 %2: %3").arg(kCannotWrite, quoted(m_path), linkRefusedReason());
-        return false;
-    }
-    m_native = std::make_unique<Native>();
-    Native &native = *m_native;
-    native.target = tickets::followedPath(m_path).toStdWString();
-    const DWORD attributes = GetFileAttributesW(native.target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return fail(EISDIR);
-    // Opened without emptying it, to learn what it is.
-    native.existing.emplace(platform::files::CreateFileW(
-        native.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const NativeHandle &existing = *native.existing;
-    if (!existing.isValid()) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND)
-            return failWindows();
-        native.kind = Native::Kind::New;
-    } else {
-        const DWORD type = GetFileType(existing.get());
-        BY_HANDLE_FILE_INFORMATION info;
-        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
-            native.kind = Native::Kind::Stream;
-            return true;
-        }
-        if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(existing.get(), &info)) {
-            m_error = QStringLiteral("%1 %2: это не обычный файл, не канал и не устройство")
-                          .arg(kCannotWrite, quoted(m_path));
-            return false;
-        }
-        native.kind = info.nNumberOfLinks > 1 ? Native::Kind::InPlace : Native::Kind::Replace;
-    }
-    if (native.kind != Native::Kind::InPlace)
-        native.existing.reset();
-    tickets::finishInterruptedReplace(native.target);
-    native.pending.emplace(tickets::createPending(native.target));
-    return native.pending->isValid() || failWindows();
-}
-
-bool OutputStream::write(QByteArrayView bytes)
-{
-    if (!m_native)
-        return false;
-    HANDLE into = m_native->kind == Native::Kind::Stream ? m_native->existing->get()
-                                                         : m_native->pending->get();
-    return tickets::writeWhole(into, bytes) || fail(tickets::errnoOfWindowsError(GetLastError()));
-}
-
-bool OutputStream::rewritable() const
-{
-    return m_native && m_native->kind != Native::Kind::Stream;
-}
-
-bool OutputStream::writeAt(quint64 offset, QByteArrayView bytes)
-{
-    if (!rewritable())
-        return false;
-    HANDLE file = m_native->pending->get();
-    return (seekTo(file, qint64(offset), FILE_BEGIN) && tickets::writeWhole(file, bytes)
-            && seekTo(file, 0, FILE_END))
-        || fail(tickets::errnoOfWindowsError(GetLastError()));
-}
-
-bool OutputStream::commit()
-{
-    if (!m_native)
-        return false;
-    Native &native = *m_native;
-    bool done = false;
-    switch (native.kind) {
-    case Native::Kind::Stream:
-        return native.existing->close() || fail(tickets::errnoOfWindowsError(GetLastError()));
-    case Native::Kind::New:
-    case Native::Kind::Replace:
-        done = platform::files::FlushFileBuffers(native.pending->get()) && native.pending->close()
-            && tickets::putInPlace(native.target, native.kind == Native::Kind::Replace);
-        break;
-    case Native::Kind::InPlace:
-        done = native.writeInPlace();
-        break;
-    }
-    if (!done)
-        return fail(tickets::errnoOfWindowsError(GetLastError()));
-    native.committed = native.kind != Native::Kind::InPlace;
-    return true;
+    return QStringLiteral("устройство");
 }
 
 } // namespace tools

@@ -1,33 +1,39 @@
 // Paths by volume and file index, and by the link rule of the Windows file code.
-#include "tools/PathRules.h"
+#include "PathRulesNative.h"
 
 #include "register/LinkRule.h"
 #include "register/NativeFile.h"
+#include "tools/PathRules.h"
 
 #include <windows.h>
 
 namespace tools {
-namespace {
 
-bool identityOf(const QString &path, BY_HANDLE_FILE_INFORMATION *info)
+std::optional<paths::FileIdentity> paths::identityOf(const QString &path)
 {
-    // Only reading its attributes: a file that may not be read is still told apart.
+    // Opened for FILE_READ_ATTRIBUTES only, so that a file without read access is still
+    // identified.
     const tickets::NativeHandle file(
         CreateFileW(tickets::nativePath(path).c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file.isValid() && GetFileInformationByHandle(file.get(), info);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.isValid() || !GetFileInformationByHandle(file.get(), &info))
+        return std::nullopt;
+    return FileIdentity {info.dwVolumeSerialNumber,
+                         (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-} // namespace
-
-bool sameFile(const QString &a, const QString &b)
+paths::Found paths::whatIsAt(const QString &path)
 {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    return identityOf(a, &first) && identityOf(b, &second)
-        && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber
-        && first.nFileIndexHigh == second.nFileIndexHigh
-        && first.nFileIndexLow == second.nFileIndexLow;
+    const DWORD attributes = GetFileAttributesW(tickets::nativePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Found::Missing
+                                                                              : Found::Unknown;
+    }
+    return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE) ? Found::NoFile
+                                                                           : Found::File;
 }
 
 bool isFolder(const QString &path)
@@ -39,16 +45,6 @@ bool isFolder(const QString &path)
 bool linkRefusedOnTheWay(const QString &folder)
 {
     return !tickets::refusedLinkOnTheWay(folder).isEmpty();
-}
-
-bool mayBeRegister(const QString &path)
-{
-    const DWORD attributes = GetFileAttributesW(tickets::nativePath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-    }
-    return !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
 } // namespace tools

@@ -1,50 +1,22 @@
-// Standard streams by descriptor: closed ones held, a closed pipe an error and not a signal,
-// the arguments' bytes kept whatever their encoding.
-#include "tools/StandardStreams.h"
-
-#include "register/FileDescriptor.h"
+// The commands' console over the process's standard streams, the same on every system.
 #include "tools/CommandLine.h"
-#include "tools/FileName.h"
+
+#include "StandardStreamsNative.h"
 
 #include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tools {
 
-void prepareStandardStreams()
-{
-    // A standard stream the caller closed would lend its number to the next file opened, and
-    // the report would be written into that file. Each closed one gets /dev/null read-only in
-    // its place, so that a write to it still fails and is reported as lost output.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
-            ::open("/dev/null", O_RDONLY); // takes the lowest free number: fd
-    }
-    // A reader that stops reading the exported table ends the export with an error status,
-    // not with a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-QStringList commandArguments(int argc, char **argv)
-{
-    // The arguments as they came: a file name need not be valid UTF-8.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << textOfFileName(argv[i]);
-    return arguments;
-}
-
 Console Console::standard()
 {
-    using tickets::writeAll;
-    return Console([](QByteArrayView bytes) { return writeAll(STDOUT_FILENO, bytes) ? 0 : errno; },
-                   [](QByteArrayView bytes) { return writeAll(STDERR_FILENO, bytes) ? 0 : errno; },
+    using streams::Stream;
+    return Console([](QByteArrayView bytes) { return streams::writeAll(Stream::Output, bytes); },
+                   [](QByteArrayView bytes) { return streams::writeAll(Stream::Error, bytes); },
                    [] {
                        // A file system may report a failed write only when the file is
                        // closed. Standard output closed from the start is no loss.
-                       return ::close(STDOUT_FILENO) == 0 || errno == EBADF ? 0 : errno;
+                       const int error = streams::closeOutput();
+                       return error == EBADF ? 0 : error;
                    });
 }
 

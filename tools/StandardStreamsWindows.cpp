@@ -2,10 +2,10 @@
 // (the C runtime's text mode would turn every "\n" into "\r\n"), by WriteFile; a real
 // console gets the text as UTF-16, which it shows whatever its code page. The arguments come
 // from the wide command line, so that every file name arrives as typed.
-#include "tools/StandardStreams.h"
+#include "StandardStreamsNative.h"
 
 #include "register/NativeFile.h"
-#include "tools/CommandLine.h"
+#include "tools/StandardStreams.h"
 
 #include <QCoreApplication>
 
@@ -75,11 +75,14 @@ QStringList commandArguments(int, char **)
     return QCoreApplication::arguments().mid(1);
 }
 
-Console Console::standard()
+int streams::writeAll(Stream stream, QByteArrayView bytes)
 {
-    return Console([](QByteArrayView bytes) { return writeStream(STD_OUTPUT_HANDLE, bytes); },
-                   [](QByteArrayView bytes) { return writeStream(STD_ERROR_HANDLE, bytes); },
-                   [] { return ::_close(1) == 0 || errno == EBADF ? 0 : errno; });
+    return writeStream(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, bytes);
+}
+
+int streams::closeOutput()
+{
+    return ::_close(1) == 0 ? 0 : errno;
 }
 
 } // namespace tools

@@ -1,7 +1,7 @@
 // tolvik-register: the register's tickets out to a spreadsheet, its check, its backup copies
 // and their restore, from the command line and without a display.
 #include "platform/Clock.h"
-#include "register/RegisterFile.h"
+#include "platform/FileSizeLimit.h"
 #include "tools/CommandLine.h"
 #include "tools/StandardStreams.h"
 
@@ -9,7 +9,7 @@
 
 int main(int argc, char **argv)
 {
-    tickets::failWritesPastSizeLimit();
+    platform::failWritesPastSizeLimit();
     tools::prepareStandardStreams();
     QCoreApplication app(argc, argv);
     return tools::runCommand(tools::commandArguments(argc, argv), tools::Console::standard(),

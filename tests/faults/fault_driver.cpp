@@ -3,6 +3,7 @@
 // user would see. The tests run it under strace, resource limits and kills, as another user
 // and in mount namespaces of their own.
 #include "FaultRegisters.h"
+#include "platform/FileSizeLimit.h"
 #include "register/RegisterFile.h"
 
 #include <QString>
@@ -89,7 +90,7 @@ int usage()
 int main(int argc, char **argv)
 {
     // As the program starts.
-    tickets::failWritesPastSizeLimit();
+    platform::failWritesPastSizeLimit();
     if (argc < 2)
         return usage();
     const char *command = argv[1];

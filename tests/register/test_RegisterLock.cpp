@@ -212,14 +212,16 @@ private slots:
         QVERIFY(lock.failure().contains(u"no-such-folder/base.dat"));
     }
 
-    // Whatever stands under the lock file's name is never followed nor written: the folder
-    // is locked instead, and a second lock still meets the first.
+    // Whatever stands under the lock file's name is never followed, opened to wait on nor
+    // written: the folder is locked exclusively instead, and a second lock still meets the
+    // first.
     void somethingElseUnderTheLockFileName_data()
     {
         QTest::addColumn<QString>("what");
         QTest::newRow("link to a file") << "file link";
         QTest::newRow("dangling link") << "dangling link";
         QTest::newRow("folder") << "folder";
+        QTest::newRow("FIFO") << "fifo";
     }
     void somethingElseUnderTheLockFileName()
     {
@@ -232,6 +234,8 @@ private slots:
         }
         if (what == u"folder")
             QVERIFY(QDir().mkdir(QStringLiteral(".base.dat.lock")));
+        else if (what == u"fifo")
+            QCOMPARE(::mkfifo(".base.dat.lock", 0666), 0);
         else
             QVERIFY(QFile::link(QStringLiteral("victim"), QStringLiteral(".base.dat.lock")));
 
@@ -240,8 +244,20 @@ private slots:
         QCOMPARE(RegisterLock().state(), State::HeldElsewhere);
         const int folderDescriptor = ::open(".", O_RDONLY | O_DIRECTORY);
         QVERIFY(folderDescriptor >= 0);
+        // Not even shared: the holder has the folder alone, as it has when no lock file can
+        // be had, not beside a lock file.
+        QCOMPARE(::flock(folderDescriptor, LOCK_SH | LOCK_NB), -1);
+        QCOMPARE(errno, EWOULDBLOCK);
         QCOMPARE(::flock(folderDescriptor, LOCK_EX | LOCK_NB), -1);
         ::close(folderDescriptor);
+        struct stat info = {};
+        QCOMPARE(::lstat(".base.dat.lock", &info), 0);
+        if (what == u"fifo") {
+            QVERIFY(S_ISFIFO(info.st_mode));
+            // Nobody holds the FIFO open: a writer that does not wait finds no reader.
+            QCOMPARE(::open(".base.dat.lock", O_WRONLY | O_NONBLOCK), -1);
+            QCOMPARE(errno, ENXIO);
+        }
         if (what == u"file link") {
             QCOMPARE(testsupport::readFile(QStringLiteral("victim")), QByteArray("someone's"));
             QCOMPARE(modeOf("victim"), 0644);
@@ -278,22 +294,44 @@ private slots:
             QCOMPARE(modeOf("base.dat"), registerMode);
     }
 
-    // Root running a command in someone's folder leaves them a lock file they can open.
+    // Root running a command in someone's folder leaves them a lock file they can open; a
+    // lock file that is there already is only opened, and keeps its owner, its group and its
+    // mode.
+    void lockFileMadeByRootBelongsToTheRegistersOwner_data()
+    {
+        QTest::addColumn<int>("existingOwner"); // -1: no lock file yet
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("made by root") << -1 << 65534 << 0644;
+        QTest::newRow("another user's") << 65533 << 65533 << 0640;
+        QTest::newRow("root's") << 0 << 0 << 0600;
+    }
     void lockFileMadeByRootBelongsToTheRegistersOwner()
     {
+        QFETCH(int, existingOwner);
+        QFETCH(int, owner);
+        QFETCH(int, mode);
         if (::geteuid() != 0)
             QSKIP("needs root");
         testsupport::WorkingFolder folder;
+        const Umask mask(022);
         QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), "register"));
         QCOMPARE(::chown("base.dat", 65534, 65534), 0);
+        if (existingOwner >= 0) {
+            QVERIFY(testsupport::writeFile(QStringLiteral(".base.dat.lock"), ""));
+            QCOMPARE(::chown(".base.dat.lock", uid_t(existingOwner), gid_t(existingOwner)), 0);
+            QCOMPARE(::chmod(".base.dat.lock", mode_t(mode)), 0);
+        }
         {
             const RegisterLock lock;
             QVERIFY(lock.held());
+            QCOMPARE(RegisterLock().state(), State::HeldElsewhere);
         }
         struct stat info = {};
         QCOMPARE(::lstat(".base.dat.lock", &info), 0);
-        QCOMPARE(info.st_uid, uid_t(65534));
-        QCOMPARE(info.st_gid, gid_t(65534));
+        QCOMPARE(info.st_uid, uid_t(owner));
+        QCOMPARE(info.st_gid, gid_t(owner));
+        QCOMPARE(int(info.st_mode & 07777), mode);
     }
 
     // Root follows no link of someone else's to make a lock file where it points; no lock can

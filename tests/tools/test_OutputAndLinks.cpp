@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "ToolFixtures.h"
 #include "tools/FileName.h"
-#include "tools/OutputFile.h"
+#include "tools/OutputStream.h"
 #include "tools/RegisterInput.h"
 
 #include <QDir>
@@ -497,8 +497,6 @@ exit $status)");
         QCOMPARE(bytes.bytes.size(), read ? size : 0);
     }
 
-    // Names that are not UTF-8 (a folder named in code page 1251) reach the file system as
-    // the very bytes given.
     // An output file written over keeps what the register's saves keep of a file: its mode
     // and its extended attributes, with the new contents in a new file.
     void writtenOverKeepsModeAndAttributes()
@@ -511,8 +509,9 @@ exit $status)");
         struct stat before;
         QVERIFY(::stat("out.csv", &before) == 0);
 
-        QString error;
-        QVERIFY2(tools::writeOutput(QStringLiteral("out.csv"), "new", &error), qPrintable(error));
+        tools::OutputStream output(QStringLiteral("out.csv"));
+        QVERIFY2(output.open() && output.write("new") && output.commit(),
+                 qPrintable(output.error()));
         QCOMPARE(testsupport::readFile(QStringLiteral("out.csv")), QByteArray("new"));
         struct stat after;
         QVERIFY(::stat("out.csv", &after) == 0);
@@ -523,6 +522,8 @@ exit $status)");
         QCOMPARE(QByteArray(value), QByteArray("kassa"));
     }
 
+    // Names that are not UTF-8 (a folder named in code page 1251) reach the file system as
+    // the very bytes given.
     void namesAsBytes_data()
     {
         QTest::addColumn<QByteArray>("name");

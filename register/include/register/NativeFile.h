@@ -2,6 +2,8 @@
 // saves and everything tolvik-register writes over an existing file share.
 #pragma once
 
+#include "register/FileDescriptor.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -31,6 +33,13 @@ public:
 private:
     HANDLE m_handle;
 };
+
+// The handle behind a descriptor of the C runtime.
+HANDLE handleOf(int descriptor);
+// A descriptor of the C runtime that owns handle from here and closes it with itself; flags
+// as for _open_osfhandle (an access mode), always binary. Invalid, with errno set, when
+// handle is invalid (from GetLastError()) or no descriptor is left; the handle is then closed.
+FileDescriptor descriptorOf(HANDLE handle, int flags);
 
 // The full path of a name relative to the working folder of this moment: ReplaceFileW of
 // some systems (wine's) takes full paths only.

@@ -19,9 +19,9 @@ namespace tickets {
 
 using RowCells = std::array<QString, kColumnCount>;
 
-// Decodes code page bytes into text, reusing its room unless a copy of text is kept elsewhere:
-// a scan that decodes one cell after another into the same string makes no new one for each.
-// Returns text.
+// Decodes code page bytes into text, reusing its allocation unless text's data is shared with
+// a copy: a scan that decodes one cell after another into the same string allocates no new
+// one for each. Returns text.
 QStringView decodeInto(QByteArrayView bytes, QString &text);
 
 // A text to compare cells with, in the code page once for a whole scan.
@@ -56,8 +56,8 @@ public:
     int storedRows() const { return int(m_slots.size()); }
 
     QString text(int column, int row) const;
-    // The same text decoded into buffer, whose room is reused, so that a scan reading one cell
-    // of many rows makes no new string for each; a cell kept as text is viewed where it is.
+    // The same text decoded into buffer, whose allocation is reused, so that a scan reading one
+    // cell of many rows makes no new string for each; a cell kept as text is viewed where it is.
     // The view is valid until buffer or the rows change.
     QStringView textInto(int column, int row, QString &buffer) const;
     bool isEmpty(int column, int row) const;

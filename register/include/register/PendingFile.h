@@ -30,8 +30,8 @@ public:
 
     // The file is to become the place's name in the place's folder; the place must outlive it.
     explicit PendingFile(const RegisterPlace &place);
-    // The file is to become `name` in the folder at folderPath, reached by the rule the
-    // register is reached by. Nothing is opened yet.
+    // The file is to become `name` in the folder at folderPath, reached by the same link rule
+    // as the register. Nothing is opened yet.
     PendingFile(QByteArray folderPath, QByteArray name);
     // Discards the file unless it took its final name.
     ~PendingFile();
@@ -50,8 +50,8 @@ public:
     bool write(QByteArrayView bytes);
     // Writes the size bytes of the open file `from` that begin at offset, after those written
     // so far; in the kernel where it can, so that no page passes through this process, and
-    // never sharing a block with `from` (a copy that shares the register's blocks would be
-    // spoiled with it by one bad block). Fails with ENODATA when `from` ends before them.
+    // never sharing a block with `from` (a reflinked copy shares the register's blocks and is
+    // lost with it to one bad block). Fails with ENODATA when `from` ends before them.
     bool copyFrom(int from, qint64 offset, qint64 size);
     // Writes bytes again over what was written at offset, such as a header completed once
     // what follows it is known; the next write() still goes at the end.
@@ -66,7 +66,8 @@ public:
     // Exactly mode, whatever the umask; the owner and group too (-1 keeps what it has). After
     // the writes: writing and a change of owner clear set-id bits.
     bool setModeAndOwner(mode_t mode, uid_t owner = uid_t(-1), gid_t group = gid_t(-1));
-    // Everything the open file `old` is to its users, by the rule above. After the writes.
+    // The ownership, permissions and extended attributes of the open file `old`, by the rule
+    // above. After the writes.
     bool keepFileOf(int old);
     // The same for the file found at place. A file that this user may neither read nor write,
     // whose extended attributes cannot be read either, keeps its owner, group and mode.

@@ -21,7 +21,7 @@ struct RegisterHeader
     qint32 nextTicketNo = 1;
 };
 
-// Keeps the last ticket record of a register going by piece by piece, for its header.
+// Tracks the last ticket record of a register read in pieces, for its header.
 class LastTicketRecord
 {
 public:
@@ -60,8 +60,8 @@ private:
     LastTicketRecord m_last;
 };
 
-// Reads a whole register file into the table a chunk at a time through read(into, room), which
-// returns the bytes it took (0 at the end) or -1 on an error. False when a read failed, the
+// Reads a whole register file into the table a chunk at a time through read(into, size), which
+// returns the bytes it read (0 at the end) or -1 on an error. False when a read failed, the
 // table filled up, or the reads ended before fileSize bytes: the counter and the header lines
 // are then left as they were.
 bool readRegisterFile(const std::function<qint64(char *, qsizetype)> &read, qint64 fileSize,

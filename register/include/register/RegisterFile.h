@@ -63,16 +63,10 @@ public:
 
 private:
     QString m_fileName;
-    QByteArray m_folder; // the folder part of the name, empty for the working folder
-    QByteArray m_name; // the name within that folder
+    QByteArray m_path; // the name as the file system's bytes
     SaveRefusal m_refusal;
     RegisterLock *m_lock = nullptr;
 };
-
-// Once, at the start of the program and of tolvik-register: a write past the file size limit
-// (ulimit -f) then fails with EFBIG and is told as every failed write, instead of the system
-// ending the process with SIGXFSZ and the save's tickets with it.
-void failWritesPastSizeLimit();
 
 // What the user is told when a save or a read of the register fails.
 inline QString saveFailedMessage()

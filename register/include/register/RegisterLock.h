@@ -1,9 +1,9 @@
 // The lock that lets one program at a time work on a register, whatever name reaches it.
 // Every holder (the program, and tolvik-register's restore) takes two kernel locks, so that
-// two holders meet whichever of them each could get:
+// two holders conflict whichever of them each could get:
 //  - one byte of base.dat itself, past any register (kRegisterFileLockByte): exclusive, or
-//    shared for a holder that may only read the file. It meets every holder of the same
-//    file, by hard links and bind mounts too, in folders that take no lock file. A save that
+//    shared for a holder that may only read the file. It conflicts with every holder of the
+//    same file, by hard links and bind mounts too, in folders that take no lock file. A save that
 //    replaces the file takes it on the new file before the rename, so the register a name
 //    leads to is never without it (on Windows, whose ReplaceFileW will not move a file that
 //    another handle may read, just after it, while the lock file is held); the commands that
@@ -11,8 +11,8 @@
 //    (lockRegisterContents) stays below it;
 //  - the lock file ".base.dat.lock" beside the file that base.dat really is (its links
 //    followed) with a shared lock of that folder, or, where no lock file can be had, an
-//    exclusive lock of the folder. It meets holders while there is no register file yet,
-//    and whenever the file was replaced under a running holder.
+//    exclusive lock of the folder. It conflicts with other holders while there is no register
+//    file yet, and whenever the file was replaced under a running holder.
 // Neither keeps anyone from replacing base.dat between saves. The kernel drops both with
 // their holder, also when the holder is killed, so nothing stale is ever left to recognise.
 #pragma once
@@ -97,7 +97,7 @@ inline const char16_t *registerInUseMessage()
 // A save in place rewrites the register's own bytes: it holds an exclusive lock on them
 // while it writes, and a copy of the register is read under a shared one, so that a copy
 // is never part one save and part another. The lock goes with the open file. It covers the
-// bytes below kRegisterFileLockByte only, and so never meets the holders' lock.
+// bytes below kRegisterFileLockByte only, and so never conflicts with the holders' lock.
 enum class ContentsLock {
     Taken,
     Busy, // still held the other way when the wait was over

@@ -10,6 +10,7 @@
 #include "register/FileDescriptor.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <sys/stat.h>
 
@@ -34,6 +35,15 @@ public:
     // "/" names a folder.
     static RegisterPlace findPath(const QByteArray &path);
 
+    // The link rule above: whether a link on the way is followed, from whom it belongs to.
+    // root stands for the administrators and the system on Windows.
+    static bool linkFollowed(bool ofTheUser, bool ofRoot, bool ofTheTargetsOwner);
+
+    // A path as the file system's bytes, and back as text: the local 8-bit encoding of POSIX
+    // names, the UTF-8 of Windows' UTF-16 names, which holds every one of them.
+    static QByteArray pathBytes(const QString &path);
+    static QString pathText(const QByteArray &path);
+
     Found found() const { return m_found; }
     // The folder that holds the register or, when Missing, would hold it.
     int folder() const { return m_folder.get(); }
@@ -54,6 +64,8 @@ public:
 
 private:
     RegisterPlace() = default;
+    // Only a regular file is a register; whatever else stands under its name is not one.
+    static Found kindOf(const struct stat &status);
 
     Found m_found = Found::Unreachable;
     FileDescriptor m_folder;

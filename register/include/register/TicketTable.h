@@ -25,8 +25,8 @@ public:
     QString cell(int column, int row) const;
     // The same text as cell(): a decoded copy, not a view into the table.
     QString cellView(int column, int row) const { return cell(column, row); }
-    // The text of a cell decoded into buffer, whose room is reused from row to row; valid until
-    // buffer or the table changes.
+    // The text of a cell decoded into buffer, whose allocation is reused from row to row; valid
+    // until buffer or the table changes.
     QStringView cellInto(int column, int row, QString &buffer) const;
     bool cellIsEmpty(int column, int row) const;
     void setCell(int column, int row, const QString &text);

@@ -21,6 +21,10 @@ class RegisterPlace;
 
 namespace tools {
 
+namespace backupfiles {
+enum class Found; // what a path to the folder leads to
+} // namespace backupfiles
+
 // The register to copy, as one save left it.
 struct RegisterToCopy
 {
@@ -115,9 +119,13 @@ private:
     QString nextName(const QString &name) const;
     QString newestInTime(const QStringList &existing, const QDateTime &now) const;
 
-    // The system's side, one file for each (BackupFolderFiles*.cpp).
     // Reaches the folder by the link rule, once: m_folderError and m_linkRefused say why not.
     void openFolder();
+
+    // The system's side, one file for each (BackupFolderFilesPosix.cpp and
+    // BackupFolderFilesWindows.cpp).
+    // Reaches the folder by the link rule and holds it; *error for one that is Unreachable.
+    backupfiles::Found reachFolder(int *error);
     // Every name in the folder that is a regular file under its own name, not a link.
     QStringList plainFileNames() const;
     // A descriptor to read the copy of that name, never through a link; -1 on failure.

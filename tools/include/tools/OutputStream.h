@@ -1,10 +1,11 @@
 // What a command makes for its --output, written as it is made, so that memory holds none of
-// it, by the rules of writeOutput(): a regular file is replaced only once the new one is
-// complete, keeping its mode, owner and group; a file with other names, or one the new file
+// it, as a careful shell's ">" would write it: a regular file is replaced only once the new one
+// is complete, keeping its mode, owner and group; a file with other names, or one the new file
 // cannot take the place of, is written in place from the complete new one; a named pipe, a
-// character device or the file the shell opened for /dev/stdout takes the bytes as they come. Until
-// commit(), the new file has no name, and a stream not committed leaves everything as it was (what
-// a pipe has taken is gone).
+// character device or the file the shell opened for /dev/stdout takes the bytes as they come;
+// a new file gets 0666 less the umask. A link is followed by the register's rule; anything
+// else is refused. Until commit(), the new file has no name, and a stream not committed leaves
+// everything as it was (what a pipe has taken is gone).
 #pragma once
 
 #include <QByteArrayView>
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace tools {
+
+enum class OutputTarget; // what path names
 
 class OutputStream
 {
@@ -40,10 +43,13 @@ public:
 
 private:
     bool fail(int error);
+    bool refuse(const QString &reason);
+    bool streams() const;
 
     QString m_path;
     QString m_error;
-    std::unique_ptr<Native> m_native;
+    std::unique_ptr<Native> m_native; // once open() has succeeded
+    OutputTarget m_target {}; // what open() found
 };
 
 } // namespace tools

@@ -179,12 +179,6 @@ bool BackupFolder::givesCopiesAway() const
         && status.st_uid != 0;
 }
 
-// sendfile(2) reads at an offset of its own.
-bool BackupFolder::copyKeepsSourcePosition()
-{
-    return true;
-}
-
 // A copy being written has no name until it is whole: a killed one leaves nothing.
 void BackupFolder::removeKilledCopies() const { }
 

@@ -145,12 +145,6 @@ std::unique_ptr<tickets::PendingFile> BackupFolder::newCopy(const QString &name)
     return std::make_unique<tickets::PendingFile>(fileNameBytes(m_folder), fileNameBytes(name));
 }
 
-// The copy is read through the file's own position.
-bool BackupFolder::copyKeepsSourcePosition()
-{
-    return false;
-}
-
 bool BackupFolder::givesCopiesAway() const
 {
     return false;

@@ -137,9 +137,6 @@ private:
     // Whether a copy is to be given to the register's owner: made by root in a folder of
     // another owner.
     bool givesCopiesAway() const;
-    // Whether PendingFile::copyFrom leaves the position of the file it copies alone, so that
-    // the file can be read meanwhile.
-    static bool copyKeepsSourcePosition();
     // Removes what backups of this register that were killed while writing left here.
     void removeKilledCopies() const;
 

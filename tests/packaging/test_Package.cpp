@@ -263,9 +263,11 @@ void PackageTest::dependsOnTheRuntimeOnly()
     QStringList depends;
     for (const QString &entry : fields.out.split(u',', Qt::SkipEmptyParts))
         depends.append(entry.trimmed().section(u' ', 0, 0));
-    // Found from the binaries, and what Qt loads at run time.
-    for (const char *needed : {"libqt6widgets6", "libqt6printsupport6", "qt6-qpa-plugins",
-                               "qt6-translations-l10n", "fonts-liberation2"})
+    // Found from the binaries, what Qt loads at run time, and CUPS's client library, which
+    // the receipts load by name when one is printed.
+    for (const char *needed :
+         {"libqt6widgets6", "libqt6printsupport6", "qt6-qpa-plugins", "qt6-translations-l10n",
+          "fonts-liberation2", "libfontconfig1", "libcups2"})
         QVERIFY2(depends.contains(QLatin1String(needed)), qPrintable(fields.out));
     // The launcher's failures reach a menu start as notifications where notify-send is there.
     const Run recommends = run(QStringLiteral("dpkg-deb"),

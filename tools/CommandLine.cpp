@@ -29,6 +29,7 @@ struct Arguments
 {
     QStringList positional;
     std::optional<QString> output;
+    std::optional<QString> format;
     std::optional<QString> to;
     std::optional<QString> keep;
     bool force = false;
@@ -84,6 +85,7 @@ Arguments parse(const QStringList &arguments, const QStringList &options, bool t
         if (value.isEmpty())
             throw UsageError(QStringLiteral("Параметру %1 нужно значение").arg(quoted(name)));
         std::optional<QString> *slot = name == u"--output" ? &parsed.output
+            : name == u"--format"                          ? &parsed.format
             : name == u"--to"                              ? &parsed.to
                                                            : &parsed.keep;
         if (slot->has_value())
@@ -103,14 +105,33 @@ QString registerArgument(const Arguments &arguments, qsizetype index = 0)
 
 int exportCsv(const QString &file, const std::optional<QString> &output, const Console &console);
 
+// The workbook when --format says so or, without --format, when the output's name ends in
+// ".xlsx"; the CSV otherwise. A name that says nothing of its contents (/dev/stdout, a pipe)
+// takes the workbook by --format xlsx.
+bool exportsWorkbook(const Arguments &arguments)
+{
+    if (!arguments.format)
+        return arguments.output && arguments.output->endsWith(u".xlsx", Qt::CaseInsensitive);
+    if (arguments.format->compare(u"csv", Qt::CaseInsensitive) == 0)
+        return false;
+    if (arguments.format->compare(u"xlsx", Qt::CaseInsensitive) != 0)
+        throw UsageError(QStringLiteral("Неизвестный формат %1; есть csv и xlsx")
+                             .arg(quoted(*arguments.format)));
+    // The workbook is written into a file, a pipe or a device that --output names.
+    if (!arguments.output)
+        throw UsageError(QStringLiteral("Книге xlsx нужен --output ВЫХОД"));
+    return true;
+}
+
 // The workbook's waiting days count up to the day of now.
 int exportCommand(const Arguments &arguments, const Console &console, const QDateTime &now)
 {
     const QString file = registerArgument(arguments);
+    const bool workbook = exportsWorkbook(arguments);
     if (arguments.output && sameFile(*arguments.output, file))
         throw UsageError(QStringLiteral("Файл выгрузки %1 и есть база; укажите другой")
                              .arg(quoted(*arguments.output)));
-    if (arguments.output && arguments.output->endsWith(u".xlsx", Qt::CaseInsensitive)) {
+    if (workbook) {
         QString error;
         if (!exportXlsx(file, *arguments.output, now, &error)) {
             console.complain(error);
@@ -329,6 +350,7 @@ QString helpText()
         "      возврат каретки, или «+», «-», когда это не телефон и не число; управляющие\n"
         "      символы перед ними не в счёт), начинается с апострофа.\n"
         "  tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx\n"
+        "  tolvik-register export [ФАЙЛ] --output ВЫХОД --format xlsx\n"
         "      Книга Excel из шести листов; тексты в ней - текстовые ячейки, даты -\n"
         "      даты, числа - числа:\n"
         "      «Квитанции» - все квитанции: даты приема и возврата - даты ДД.ММ.ГГГГ,\n"
@@ -348,6 +370,9 @@ QString helpText()
         "        последний прием, сколько взято, ФИО из последней квитанции; больше\n"
         "        квитанций - выше;\n"
         "      «Телефоны» - то же по IMEI: телефон, который возвращается.\n"
+        "      Что выгрузить, говорит --format csv или --format xlsx, без него - имя\n"
+        "      ВЫХОДА. В канал или устройство (например, /dev/stdout) книга пишется по\n"
+        "      мере готовности.\n"
         "  tolvik-register check [ФАЙЛ]\n"
         "      Читает базу, как программа, и по записям сообщает, что программа пропустит,\n"
         "      обрежет или не примет. Ничего не записывает.\n"
@@ -394,7 +419,7 @@ int runOneCommand(const QStringList &arguments, const Console &console, const QD
         }
         QStringList options;
         if (command == u"export")
-            options = {QStringLiteral("--output")};
+            options = {QStringLiteral("--output"), QStringLiteral("--format")};
         else if (command == u"backup")
             options = {QStringLiteral("--to"), QStringLiteral("--keep")};
         else if (command != u"check" && command != u"restore")

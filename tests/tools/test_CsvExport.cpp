@@ -178,6 +178,54 @@ private slots:
             << QStringList {QStringLiteral("export"), QStringLiteral("base.dat"),
                             QStringLiteral("old.csv")}
             << 2 << QStringLiteral("Лишний аргумент «old.csv»");
+        QTest::newRow("unknown format")
+            << QStringList {QStringLiteral("export"), QStringLiteral("--output"),
+                            QStringLiteral("old.csv"), QStringLiteral("--format=pdf")}
+            << 2 << QStringLiteral("Неизвестный формат «pdf»; есть csv и xlsx");
+        QTest::newRow("workbook without an output")
+            << QStringList {QStringLiteral("export"), QStringLiteral("--format"),
+                            QStringLiteral("xlsx")}
+            << 2 << QStringLiteral("Книге xlsx нужен --output ВЫХОД");
+        QTest::newRow("format twice")
+            << QStringList {QStringLiteral("export"), QStringLiteral("--format=csv"),
+                            QStringLiteral("--format=xlsx"), QStringLiteral("--output"),
+                            QStringLiteral("old.csv")}
+            << 2 << QStringLiteral("Параметр «--format» указан дважды");
+    }
+
+    // --format says what is written, whatever the output's name; without it the name does.
+    void formatChosen_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("by the name .xlsx") << QStringList {} << "t.xlsx" << true;
+        QTest::newRow("by the name .XLSX") << QStringList {} << "t.XLSX" << true;
+        QTest::newRow("by another name") << QStringList {} << "t.csv" << false;
+        QTest::newRow("xlsx under another name")
+            << QStringList {QStringLiteral("--format"), QStringLiteral("xlsx")} << "t.csv" << true;
+        QTest::newRow("csv under .xlsx")
+            << QStringList {QStringLiteral("--format=csv")} << "t.xlsx" << false;
+        QTest::newRow("XLSX in capitals")
+            << QStringList {QStringLiteral("--format=XLSX")} << "t" << true;
+    }
+
+    void formatChosen()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, output);
+        QFETCH(bool, workbook);
+        testsupport::WorkingFolder folder;
+        const QByteArray registerBytes = registerOf({ticket(QStringLiteral("1"))}, 2);
+        QVERIFY(testsupport::writeFile(QStringLiteral("base.dat"), registerBytes));
+        const ToolRun run = runTool(
+            QStringList {QStringLiteral("export"), QStringLiteral("--output"), output} + options);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errText()));
+        const QByteArray written = testsupport::readFile(output);
+        if (workbook)
+            QVERIFY2(written.startsWith("PK\x03\x04"), written.left(16).toHex().constData());
+        else
+            QCOMPARE(written, tools::CsvWriter::exportRegister(registerBytes));
     }
 
     void failedExportTouchesNothing()

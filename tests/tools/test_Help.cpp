@@ -31,8 +31,9 @@ private slots:
         const QString help = QString::fromUtf8(run.out);
         for (const char *usage :
              {"tolvik-register export [ФАЙЛ] [--output ВЫХОД]",
-              "tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx", "tolvik-register check [ФАЙЛ]",
-              "tolvik-register backup [ФАЙЛ] --to ПАПКА [--keep N]",
+              "tolvik-register export [ФАЙЛ] --output ВЫХОД.xlsx",
+              "tolvik-register export [ФАЙЛ] --output ВЫХОД --format xlsx",
+              "tolvik-register check [ФАЙЛ]", "tolvik-register backup [ФАЙЛ] --to ПАПКА [--keep N]",
               "tolvik-register restore [--force] КОПИЯ [ФАЙЛ]", "tolvik-register --help", "\n  0  ",
               "\n  1  ", "\n  2  "})
             QVERIFY2(help.contains(QString::fromUtf8(usage)), usage);

@@ -87,14 +87,15 @@ class WorkbookStreamTest : public QObject
 private slots:
     void intoPipe_data()
     {
-        QTest::addColumn<bool>("namedPipe");
-        QTest::newRow("named pipe") << true;
-        QTest::newRow("/dev/stdout, a pipe") << false;
+        QTest::addColumn<QString>("into");
+        QTest::newRow("named pipe") << QStringLiteral("fifo");
+        QTest::newRow("/dev/stdout, a pipe, by a link named .xlsx") << QStringLiteral("link");
+        QTest::newRow("/dev/stdout, a pipe, with --format xlsx") << QStringLiteral("format");
     }
 
     void intoPipe()
     {
-        QFETCH(bool, namedPipe);
+        QFETCH(QString, into);
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
             QSKIP("python3 is not installed: the workbook is not read back");
@@ -105,10 +106,11 @@ private slots:
                      .exitCode,
                  0);
 
-        // The workbook is chosen by the name, so the pipe is named as a workbook is.
+        // The workbook is chosen by the name, so the pipe is named as a workbook is, or by
+        // --format.
         QByteArray piped;
         ToolRun run;
-        if (namedPipe) {
+        if (into == u"fifo") {
             QCOMPARE(::mkfifo("pipe.xlsx", 0600), 0);
             std::thread reader([&piped] {
                 const int fd = ::open("pipe.xlsx", O_RDONLY | O_CLOEXEC);
@@ -121,10 +123,15 @@ private slots:
             run = runTool({QStringLiteral("export"), QStringLiteral("--output"),
                            QStringLiteral("pipe.xlsx")});
             reader.join();
-        } else {
+        } else if (into == u"link") {
             QCOMPARE(::symlink("/dev/stdout", "stdout.xlsx"), 0);
             run = runTool({QStringLiteral("export"), QStringLiteral("--output"),
                            QStringLiteral("stdout.xlsx")});
+            piped = run.out;
+        } else {
+            run = runTool({QStringLiteral("export"), QStringLiteral("--output"),
+                           QStringLiteral("/dev/stdout"), QStringLiteral("--format"),
+                           QStringLiteral("xlsx")});
             piped = run.out;
         }
         QVERIFY2(run.exitCode == 0, qPrintable(run.errText()));

@@ -7,6 +7,7 @@
 #include "platform/widgets/BringForward.h"
 #include "platform/widgets/MessageBoxes.h"
 #include "platform/widgets/ScreenScale.h"
+#include "register/RegisterFileName.h"
 #include "register/RegisterLock.h"
 #include "resources/ProgramIcon.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString kRegister = QStringLiteral("base.dat");
+const QString kRegister = QString::fromLatin1(tickets::kRegisterFileName);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Parsing the command line and running one command.
 #include "tools/CommandLine.h"
 
+#include "register/RegisterFileName.h"
 #include "tools/BackupFolder.h"
 #include "tools/CsvExport.h"
 #include "tools/FileName.h"
@@ -22,7 +23,7 @@ namespace tools {
 namespace {
 
 constexpr int kDefaultKeep = 30;
-const QString kDefaultRegister = QStringLiteral("base.dat");
+const QString kDefaultRegister = QString::fromLatin1(tickets::kRegisterFileName);
 
 // The arguments of one command: its positional ones and the values of its options.
 struct Arguments

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "register/ProgramVariables.h"
+#include "register/RegisterFileName.h"
 #include "register/SaveRefusal.h"
 #include "register/TicketRecord.h"
 #include "register/TicketTable.h"
@@ -24,7 +25,7 @@ public:
 
     // The register's name, relative to the working folder at each operation; a name with a
     // folder part names that folder. The name is taken as the file system's bytes.
-    explicit RegisterFile(QString fileName = QStringLiteral("base.dat"));
+    explicit RegisterFile(QString fileName = QString::fromLatin1(kRegisterFileName));
 
     // Rewrites the whole register from the ticket rows (row 1 on, up to the first row
     // without a ticket number), NextTicketNo and the receipt header lines, where base.dat

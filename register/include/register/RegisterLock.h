@@ -17,6 +17,8 @@
 // their holder, also when the holder is killed, so nothing stale is ever left to recognise.
 #pragma once
 
+#include "register/RegisterFileName.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -42,7 +44,7 @@ public:
     // the lock file cannot be made or opened for writing, the real file's folder is locked
     // exclusively instead, when that can be opened. The register file's byte is locked
     // exclusively where the file opens for writing, shared where it opens for reading only.
-    explicit RegisterLock(const QByteArray &fileName = QByteArrayLiteral("base.dat"));
+    explicit RegisterLock(const QByteArray &fileName = QByteArray(kRegisterFileName));
     ~RegisterLock();
     RegisterLock(const RegisterLock &) = delete;
     RegisterLock &operator=(const RegisterLock &) = delete;

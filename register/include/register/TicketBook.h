@@ -5,6 +5,7 @@
 
 #include "register/NewTicketEntry.h"
 #include "register/RegisterFile.h"
+#include "register/RegisterFileName.h"
 #include "register/TicketContents.h"
 #include "register/TicketOutcome.h"
 
@@ -18,7 +19,8 @@ class TicketBook : public QObject
 {
     Q_OBJECT
 public:
-    explicit TicketBook(QString fileName = QStringLiteral("base.dat"), QObject *parent = nullptr);
+    explicit TicketBook(QString fileName = QString::fromLatin1(kRegisterFileName),
+                        QObject *parent = nullptr);
 
     TicketTable &table() { return m_register.table; }
     const TicketTable &table() const { return m_register.table; }

@@ -2,12 +2,12 @@
 // named pipe and into /dev/stdout, read back by Python's zipfile and by LibreOffice, with the
 // same parts as the workbook written into a file.
 #include "LibreOffice.h"
+#include "PythonZip.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "ToolFixtures.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -43,21 +43,21 @@ QByteArray shopRegister()
 // own check of every part's CRC: "name size crc descriptor", one line a part.
 QString partsOf(const QString &python, const QString &path)
 {
-    QProcess process;
-    process.start(python,
-                  {QStringLiteral("-c"),
-                   QStringLiteral("import sys, zipfile, zlib\n"
-                                  "z = zipfile.ZipFile(sys.argv[1])\n"
-                                  "assert z.testzip() is None\n"
-                                  "for i in z.infolist():\n"
-                                  "    if i.filename == 'docProps/core.xml': continue\n"
-                                  "    d = z.read(i)\n"
-                                  "    print(i.filename, len(d), zlib.crc32(d), "
-                                  "i.flag_bits & 8)\n"),
-                   path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
+    QString error;
+    const auto entries = testsupport::zipEntriesByPython(python, path, &error);
+    if (!entries)
+        return error;
+    QString lines;
+    for (const testsupport::ZipEntryRead &entry : *entries) {
+        if (entry.name == u"docProps/core.xml")
+            continue;
+        lines += QStringLiteral("%1 %2 %3 %4\n")
+                     .arg(entry.name)
+                     .arg(entry.size)
+                     .arg(entry.crc)
+                     .arg(entry.dataDescriptor ? 8 : 0);
+    }
+    return lines;
 }
 
 // The parts of a workbook written into a file, with a data descriptor where they are streamed.

@@ -1,5 +1,6 @@
 // The workbook's zip container: what Python's zipfile reads back from it (names, contents,
 // CRCs), entries made of pieces compressed apart, and an archive whose bytes cannot be written.
+#include "PythonZip.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "workbook/XlsxSheet.h"
@@ -76,20 +77,13 @@ QByteArray archiveOf(const Entries &entries)
 // its own check of every entry's CRC; empty when it rejects the archive.
 QStringList pythonReads(const QString &python, const QString &path)
 {
-    QProcess process;
-    process.start(python,
-                  {QStringLiteral("-c"),
-                   QStringLiteral("import sys, zipfile, zlib\n"
-                                  "z = zipfile.ZipFile(sys.argv[1])\n"
-                                  "assert z.testzip() is None\n"
-                                  "for i in z.infolist():\n"
-                                  "    d = z.read(i)\n"
-                                  "    print(i.filename, len(d), zlib.crc32(d))\n"),
-                   path});
-    process.waitForFinished(60000);
-    if (process.exitCode() != 0)
+    const auto entries = testsupport::zipEntriesByPython(python, path);
+    if (!entries)
         return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines;
+    for (const testsupport::ZipEntryRead &entry : *entries)
+        lines << QStringLiteral("%1 %2 %3").arg(entry.name).arg(entry.size).arg(entry.crc);
+    return lines;
 }
 
 } // namespace

@@ -191,4 +191,16 @@ QList<Sheet> readFlatOds(const QString &path, QString *error)
     return sheets;
 }
 
+std::optional<QList<Sheet>> openSheets(const QString &input, const QString &filter,
+                                       const QString &outputFolder, QString *error)
+{
+    const QString fods = convertToFlatOds(input, filter, outputFolder, error);
+    if (fods.isEmpty())
+        return std::nullopt;
+    QList<Sheet> sheets = readFlatOds(fods, error);
+    if (!error->isEmpty())
+        return std::nullopt;
+    return sheets;
+}
+
 } // namespace libreoffice

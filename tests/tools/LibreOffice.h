@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace libreoffice {
 
 // soffice on the PATH, or empty when LibreOffice is not installed.
@@ -36,5 +38,10 @@ struct Sheet
 };
 
 QList<Sheet> readFlatOds(const QString &path, QString *error);
+
+// The sheets of input as LibreOffice opens it with filter: convertToFlatOds, then readFlatOds.
+// None, with what went wrong in *error, when either fails.
+std::optional<QList<Sheet>> openSheets(const QString &input, const QString &filter,
+                                       const QString &outputFolder, QString *error);
 
 } // namespace libreoffice

@@ -102,11 +102,10 @@ private slots:
                      .exitCode,
                  0);
         QString error;
-        const QString fods = libreoffice::convertToFlatOds(
+        const std::optional<QList<Sheet>> opened = libreoffice::openSheets(
             folder.file(QStringLiteral("tickets.csv")), csvFilter(), folder.path(), &error);
-        QVERIFY2(!fods.isEmpty(), qPrintable(error));
-        const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(opened, qPrintable(error));
+        const QList<Sheet> &sheets = *opened;
         QCOMPARE(sheets.size(), 1);
         const auto &rows = sheets.first().rows;
         QCOMPARE(rows.size(), tickets.size() + 1);
@@ -133,12 +132,11 @@ private slots:
                      .exitCode,
                  0);
         QString error;
-        const QString fods = libreoffice::convertToFlatOds(
-            folder.file(QStringLiteral("tickets.csv")), QStringLiteral("CSV:59,34,76,1"),
-            folder.path(), &error);
-        QVERIFY2(!fods.isEmpty(), qPrintable(error));
-        const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const std::optional<QList<Sheet>> opened
+            = libreoffice::openSheets(folder.file(QStringLiteral("tickets.csv")),
+                                      QStringLiteral("CSV:59,34,76,1"), folder.path(), &error);
+        QVERIFY2(opened, qPrintable(error));
+        const QList<Sheet> &sheets = *opened;
         const QList<Cell> row = sheets.first().rows.last();
         QCOMPARE(row.value(1).text, QStringLiteral("'=1+1"));
         const QStringList expected = formulasReadBack();
@@ -158,11 +156,10 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
         QString error;
-        const QString fods = libreoffice::convertToFlatOds(
+        const std::optional<QList<Sheet>> opened = libreoffice::openSheets(
             folder.file(QStringLiteral("tickets.xlsx")), QString(), folder.path(), &error);
-        QVERIFY2(!fods.isEmpty(), qPrintable(error));
-        const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(opened, qPrintable(error));
+        const QList<Sheet> &sheets = *opened;
         QStringList names;
         for (const Sheet &sheet : sheets)
             names << sheet.name;
@@ -262,12 +259,11 @@ private slots:
                      .exitCode,
                  0);
         QString error;
-        const QString fods = libreoffice::convertToFlatOds(
-            folder.file(QStringLiteral("tickets.csv")), QStringLiteral("CSV:59,34,76,1"),
-            folder.path(), &error);
-        QVERIFY2(!fods.isEmpty(), qPrintable(error));
-        const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const std::optional<QList<Sheet>> opened
+            = libreoffice::openSheets(folder.file(QStringLiteral("tickets.csv")),
+                                      QStringLiteral("CSV:59,34,76,1"), folder.path(), &error);
+        QVERIFY2(opened, qPrintable(error));
+        const QList<Sheet> &sheets = *opened;
         const auto &rows = sheets.first().rows;
         // Every ticket read back by its number: a line break in a prefix stays in its cell.
         QCOMPARE(rows.size(), tickets.size() + 1);

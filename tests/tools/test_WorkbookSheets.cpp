@@ -77,15 +77,13 @@ bool exportOn(const QString &registerPath, const QString &output, const QDate &t
 QList<Sheet> readBack(const QString &xlsx, const QString &folder)
 {
     QString error;
-    const QString fods = libreoffice::convertToFlatOds(xlsx, QString(), folder, &error);
-    if (fods.isEmpty()) {
+    const std::optional<QList<Sheet>> sheets
+        = libreoffice::openSheets(xlsx, QString(), folder, &error);
+    if (!sheets) {
         qWarning("%s", qPrintable(error));
         return {};
     }
-    const QList<Sheet> sheets = libreoffice::readFlatOds(fods, &error);
-    if (!error.isEmpty())
-        qWarning("%s", qPrintable(error));
-    return sheets;
+    return *sheets;
 }
 
 const Sheet *sheetNamed(const QList<Sheet> &sheets, const QString &name)

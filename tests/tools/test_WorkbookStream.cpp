@@ -142,11 +142,10 @@ private slots:
         if (libreoffice::program().isEmpty())
             QSKIP("LibreOffice (soffice) is not installed: the piped workbook is not opened");
         QString error;
-        const QString fods = libreoffice::convertToFlatOds(
+        const std::optional<QList<libreoffice::Sheet>> opened = libreoffice::openSheets(
             folder.file(QStringLiteral("piped.xlsx")), QString(), folder.path(), &error);
-        QVERIFY2(!fods.isEmpty(), qPrintable(error));
-        const QList<libreoffice::Sheet> sheets = libreoffice::readFlatOds(fods, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(opened, qPrintable(error));
+        const QList<libreoffice::Sheet> &sheets = *opened;
         QCOMPARE(sheets.size(), 6);
         QCOMPARE(sheets[0].rows.size(), kTickets + 1);
         QCOMPARE(sheets[0].rows.last().value(0).text, QString::number(kTickets));

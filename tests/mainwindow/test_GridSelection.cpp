@@ -2,6 +2,7 @@
 // delete command then removes exactly the ticket highlighted at the bottom of the block.
 #include "MainWindowHarness.h"
 #include "TestMain.h"
+#include "TicketFixtures.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -13,19 +14,6 @@ using namespace tickets;
 namespace {
 
 constexpr int kTickets = 8;
-
-// Ticket r has the number r·11 (11, 22, ... 88), so a search for one digit finds one row.
-QList<RowCells> ticketRows()
-{
-    QList<RowCells> rows;
-    for (int r = 1; r <= kTickets; ++r) {
-        RowCells cells;
-        cells[colTicketNo] = QString::number(11 * r);
-        cells[colClientName] = QStringLiteral("Клиент %1").arg(r);
-        rows << cells;
-    }
-    return rows;
-}
 
 // The ticket numbers base.dat holds, in order.
 QStringList storedTicketNumbers()
@@ -66,7 +54,7 @@ private:
 void GridSelectionTest::init()
 {
     app = std::make_unique<testsupport::MainWindowHarness>();
-    QVERIFY(app->start(ticketRows()));
+    QVERIFY(app->start(testsupport::ticketsNumberedByElevens(kTickets)));
 }
 
 void GridSelectionTest::cleanup()

@@ -6,6 +6,7 @@
 // cells are drawn in.
 #include "MainWindowHarness.h"
 #include "TestMain.h"
+#include "TicketFixtures.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,18 +21,6 @@ namespace {
 
 constexpr int kTickets = 5;
 constexpr int kFound = 3; // the row the search for "33" finds
-
-QList<RowCells> ticketRows()
-{
-    QList<RowCells> rows;
-    for (int r = 1; r <= kTickets; ++r) {
-        RowCells cells;
-        cells[colTicketNo] = QString::number(11 * r);
-        cells[colClientName] = QStringLiteral("Клиент %1").arg(r);
-        rows << cells;
-    }
-    return rows;
-}
 
 // What the grid shows of one row: the middle of its IMEI cell, which these tickets leave
 // empty, so only the cell's background is there; the current cell (and its focus frame) is
@@ -114,7 +103,7 @@ void SelectionHighlightTest::selectedRowMarkedWithoutTheFocus()
         QApplication::setPalette(colours);
     }
     testsupport::MainWindowHarness app;
-    QVERIFY(app.start(ticketRows()));
+    QVERIFY(app.start(testsupport::ticketsNumberedByElevens(kTickets)));
 
     // The look of a selected row while the grid has the focus in the active window.
     app.clickRow(kFound);

@@ -4,6 +4,7 @@
 
 #include "register/TicketTable.h"
 
+#include <QList>
 #include <QStringList>
 
 namespace testsupport {
@@ -19,6 +20,20 @@ inline tickets::RowCells ticketCells(int number, const QString &status, const QS
     cells[tickets::colStatus] = status;
     cells[tickets::colReturnDate] = returnDate;
     return cells;
+}
+
+// count tickets for the grid's tests: ticket r has the number r·11 (11, 22, ...), so that a
+// search for one digit finds one row, and the client «Клиент r».
+inline QList<tickets::RowCells> ticketsNumberedByElevens(int count)
+{
+    QList<tickets::RowCells> rows;
+    for (int r = 1; r <= count; ++r) {
+        tickets::RowCells cells;
+        cells[tickets::colTicketNo] = QString::number(11 * r);
+        cells[tickets::colClientName] = QStringLiteral("Клиент %1").arg(r);
+        rows << cells;
+    }
+    return rows;
 }
 
 // A fixture row is "return date|cost|charged"; the other cells do not matter to the report.

@@ -184,6 +184,12 @@ bool PendingFile::copyFrom(int from, qint64 start, qint64 size)
         if (sent == 0)
             return fail(ENODATA);
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The copied range starts on its way to the disk without being waited for, while the
+    // caller copies the next. Only a hint: the sync in commitNew() or commitReplace() is what
+    // makes the file durable.
+    ::sync_file_range(m_file, off_t(start), off_t(size), SYNC_FILE_RANGE_WRITE);
+#endif
     return true;
 }
 

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,20 +69,6 @@ FileBytes readUntilTwoAgree(int file, const QString &path)
 QStringView stampOf(QStringView name)
 {
     return name.mid(5, 17);
-}
-
-// Starts writing a range of the file back to the disk without waiting for it. Only a hint: the
-// sync that follows is what makes the file durable; where the system has no such call, nothing
-// is started.
-void startWriteback(int file, qint64 offset, qint64 size)
-{
-#ifdef SYNC_FILE_RANGE_WRITE
-    ::sync_file_range(file, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
-#else
-    Q_UNUSED(file);
-    Q_UNUSED(offset);
-    Q_UNUSED(size);
-#endif
 }
 
 // Whether both files hold the same bytes from their starts to their ends; read piece by piece
@@ -371,14 +356,10 @@ BackupFolder::Stored BackupFolder::storeCopy(const Source &source, const QDateTi
     if (written && source.bytes) {
         written = copy->write(*source.bytes);
     } else if (written) {
-        // Each piece starts on its way to the disk while the next is copied: the sync before
-        // the copy is named then waits for the last pieces only.
-        for (qint64 at = 0; written && at < source.size; at += kCopyPiece) {
-            const qint64 piece = qMin<qint64>(kCopyPiece, source.size - at);
-            written = copy->copyFrom(source.file, at, piece);
-            if (written)
-                startWriteback(copy->file(), at, piece);
-        }
+        // Piece by piece: each starts on its way to the disk while the next is copied, so the
+        // sync before the copy is named waits for the last pieces only.
+        for (qint64 at = 0; written && at < source.size; at += kCopyPiece)
+            written = copy->copyFrom(source.file, at, qMin<qint64>(kCopyPiece, source.size - at));
     }
     written = written
         && copy->setModeAndOwner(source.mode & 0666, giveAway ? source.owner : uid_t(-1),

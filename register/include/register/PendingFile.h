@@ -51,7 +51,8 @@ public:
     // Writes the size bytes of the open file `from` that begin at offset, after those written
     // so far; in the kernel where it can, so that no page passes through this process, and
     // never sharing a block with `from` (a reflinked copy shares the register's blocks and is
-    // lost with it to one bad block). Fails with ENODATA when `from` ends before them.
+    // lost with it to one bad block). Fails with ENODATA when `from` ends before them. The
+    // copied bytes start on their way to the disk at once, where the system can do that.
     bool copyFrom(int from, qint64 offset, qint64 size);
     // Writes bytes again over what was written at offset, such as a header completed once
     // what follows it is known; the next write() still goes at the end.
